@@ -1,0 +1,9 @@
+// olm: the online-message door. The BBS runs it as "olm <node> [QUICK]".
+#include "door/message.h"
+#include "kit/session/startup.h"
+
+int main(int argc, char** argv) {
+    KitMain(argc, argv);
+    RunDoor();
+    return 0;
+}

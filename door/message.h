@@ -1,0 +1,3 @@
+#pragma once
+// The door's main flow: title, node list, node question, editor, delivery.
+void RunDoor();

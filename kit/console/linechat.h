@@ -1,0 +1,3 @@
+#pragma once
+#include <cstdint>
+void LineChat(std::uint8_t mode);

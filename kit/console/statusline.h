@@ -1,0 +1,14 @@
+// The two-row status line and the small video services around it.
+#pragma once
+#include <cstdint>
+#include "kit/util/counted.h"
+void DrawStatusLine();
+void BlankStatusRows();
+void WriteAttrText(std::uint8_t attr, const Str255& text);
+void CursorHidden();
+void CursorNormal();
+void EnableBlink();
+void SetBorderColour(std::uint8_t colour);
+// The row texts as drawn (80 columns or more), for tests.
+Str255 StatusRow1();
+Str255 StatusRow2(std::uint8_t page);

@@ -1,0 +1,4 @@
+// The events file and the event actions.
+#pragma once
+void ChooseNextEvent();
+void RunEvent();

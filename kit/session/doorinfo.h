@@ -1,0 +1,3 @@
+#pragma once
+// Fills DoorInfo from TAVDOOR.<node>, or SXDOOR.<node> when configured.
+void ReadDoorInfo();

@@ -1,0 +1,41 @@
+// The kit's global records and heap blocks, shared by every part of the kit
+// and the door, exactly as the system names them.
+#pragma once
+
+#include <cstdint>
+
+#include "kit/session/records.h"
+
+extern ConfigRecord Config;
+extern DoorInfoRecord DoorInfo;
+extern SessionRecord* Session;   // KitBlocks slot 7 while the kit runs
+extern std::uint8_t ThisNode;
+extern bool QuickStart;
+
+// One entry of the list of texts the door hands to a display file.
+struct MciEntry {
+    Str255 text;
+    MciEntry* next;
+};
+struct MciHead {
+    MciEntry* first;
+};
+
+// The kit's table of eight heap-block slots.
+struct KitBlockTable {
+    void* slot[8];
+};
+extern KitBlockTable* KitBlocks;
+constexpr int SlotMciList = 1;
+constexpr int SlotStrings1 = 2;  // texts 1..50; slots 3..5 hold the rest
+constexpr int SlotSession = 7;
+
+// MciList: appends a text, gives entry n (1-based, nullptr when absent),
+// releases every entry.
+void MciAdd(const Str255& text);
+const MciEntry* MciGet(int n);
+void MciRelease();
+
+// Puts every global back to its program-start state (all zero, no blocks):
+// for tests that run the kit several times in one process.
+void ResetKitState();

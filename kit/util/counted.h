@@ -1,0 +1,96 @@
+// Counted strings: one length byte followed by N character bytes, the way
+// every text of the BBS is stored in its records and handled in memory.
+// Storing a longer value cuts it to N characters; a length byte larger than
+// N (a damaged record) reads as the whole field, never past it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+template <std::size_t N>
+struct CountedString {
+    static_assert(N >= 1 && N <= 255, "a counted string holds 1 to 255 characters");
+    static constexpr std::size_t Capacity = N;
+
+    std::uint8_t len;
+    char ch[N];
+
+    CountedString() : len(0) { std::memset(ch, 0, N); }
+    CountedString(std::string_view s) { Set(s); }
+    CountedString(const char* s) { Set(std::string_view(s)); }
+    CountedString(const std::string& s) { Set(std::string_view(s)); }
+    template <std::size_t M>
+    CountedString(const CountedString<M>& o) { Set(o.view()); }
+
+    // Characters beyond the length are zero, as in every record the kit writes.
+    void Set(std::string_view s) {
+        std::size_t n = std::min(s.size(), N);
+        std::memset(ch, 0, N);
+        if (n) std::memcpy(ch, s.data(), n);
+        len = static_cast<std::uint8_t>(n);
+    }
+
+    std::size_t size() const { return std::min<std::size_t>(len, N); }
+    bool empty() const { return size() == 0; }
+    std::string_view view() const { return std::string_view(ch, size()); }
+    std::string str() const { return std::string(view()); }
+    const char* data() const { return ch; }
+
+    // 1-based character access as the system counts positions.
+    char At(std::size_t pos1) const { return (pos1 >= 1 && pos1 <= size()) ? ch[pos1 - 1] : '\0'; }
+    char operator[](std::size_t i) const { return i < size() ? ch[i] : '\0'; }
+
+    // Appending cuts at the capacity.
+    CountedString& operator+=(std::string_view s) {
+        std::size_t cur = size();
+        std::size_t n = std::min(s.size(), N - cur);
+        if (n) std::memcpy(ch + cur, s.data(), n);
+        len = static_cast<std::uint8_t>(cur + n);
+        return *this;
+    }
+    CountedString& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    template <std::size_t M>
+    CountedString& operator+=(const CountedString<M>& o) { return *this += o.view(); }
+
+    void Truncate(std::size_t n) {
+        if (n < size()) {
+            std::memset(ch + n, 0, N - n);
+            len = static_cast<std::uint8_t>(n);
+        }
+    }
+
+    friend bool operator==(const CountedString& a, std::string_view b) { return a.view() == b; }
+    template <std::size_t M>
+    friend bool operator==(const CountedString& a, const CountedString<M>& b) { return a.view() == b.view(); }
+};
+
+using Str255 = CountedString<255>;
+
+template <std::size_t N>
+inline Str255 operator+(const CountedString<N>& a, std::string_view b) {
+    Str255 r(a.view());
+    r += b;
+    return r;
+}
+template <std::size_t N, std::size_t M>
+inline Str255 operator+(const CountedString<N>& a, const CountedString<M>& b) {
+    Str255 r(a.view());
+    r += b.view();
+    return r;
+}
+template <std::size_t N>
+inline Str255 operator+(std::string_view a, const CountedString<N>& b) {
+    Str255 r(a);
+    r += b.view();
+    return r;
+}
+template <std::size_t N>
+inline Str255 operator+(const CountedString<N>& a, char c) {
+    Str255 r(a.view());
+    r += c;
+    return r;
+}

@@ -1,0 +1,101 @@
+// DOS services: file names, files with DOS error numbers, directory search,
+// clock, environment and exit, backed by the host system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// DOS error numbers the kit reports.
+constexpr int DosOk = 0;
+constexpr int DosFileNotFound = 2;
+constexpr int DosPathNotFound = 3;
+constexpr int DosTooManyFiles = 4;
+constexpr int DosAccessDenied = 5;
+constexpr int DosReadPastEnd = 100;
+constexpr int DosDiskWriteError = 101;
+constexpr int DosFileNotOpen = 103;
+
+// Turns a DOS name into a host path: "\" becomes "/", a drive letter X: is
+// replaced by the folder that TAVERN_DRIVE_X names, and each component is
+// looked up exactly and then case-insensitively. For a name to be created
+// the last component may be missing; it keeps the spelling the kit wrote.
+// Returns 0 or a DOS error number (2 for a missing file, 3 for a missing
+// folder or an unset drive).
+int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate);
+
+// An open file. Reads are buffered so that byte- and line-wise reading costs
+// a few system calls per file, not one per byte.
+struct DosFile {
+    int fd = -1;
+    std::string name;  // the DOS name, for error reports
+    std::vector<unsigned char> buf;
+    std::size_t pos = 0, end = 0;
+    bool atEof = false;
+    DosFile() = default;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    ~DosFile();
+};
+
+int DosOpenRead(DosFile& f, std::string_view dosName);
+int DosCreate(DosFile& f, std::string_view dosName);       // create or truncate
+int DosOpenAppend(DosFile& f, std::string_view dosName);   // existing file, writes go to its end
+int DosOpenUpdate(DosFile& f, std::string_view dosName);   // for writing, created if missing, not truncated
+int DosClose(DosFile& f);
+bool DosIsOpen(const DosFile& f);
+
+// Reads exactly size bytes; 100 when the file holds fewer.
+int DosReadRecord(DosFile& f, void* data, std::size_t size);
+// Writes all bytes in one write; 101 when they could not all be written.
+int DosWrite(DosFile& f, const void* data, std::size_t size);
+int DosWriteAt(DosFile& f, std::uint64_t offset, const void* data, std::size_t size);
+int DosTruncate(DosFile& f, std::uint64_t size);
+// Writes text followed by CR LF.
+int DosWriteLine(DosFile& f, std::string_view text);
+// Reads one line ending at CR LF (a lone LF or CR LF); a line longer than
+// maxLen keeps its first maxLen characters and the rest is skipped.
+int DosReadLine(DosFile& f, std::string& line, std::size_t maxLen);
+// Byte-wise reading for display files.
+int DosReadByte(DosFile& f, unsigned char& b);
+bool DosPeekByte(DosFile& f, unsigned char& b);  // false at the end
+bool DosEof(DosFile& f);
+
+// Directory search for normal files; "*" and "?" match case-insensitively;
+// folders and hidden files (a leading dot) never match.
+bool DosFindFirst(std::string_view pattern);
+
+// A failed checked operation: one "Runtime error N: ..." line on the local
+// console naming what failed and the file, then the process ends with N.
+[[noreturn]] void RuntimeError(int code, std::string_view what, std::string_view dosName);
+// Plain-words description of a DOS error number ("file not found").
+const char* DosErrorText(int code);
+// Ends the run through RuntimeError when err is not 0.
+void CheckIo(int err, std::string_view what, std::string_view dosName);
+
+// The clock: the system clock, or the test clock of TAVERN_CLOCK running
+// TAVERN_CLOCK_RATE times faster.
+struct DosDateTime {
+    int year, month, day, hour, minute, second, hundredths;
+};
+DosDateTime DosNow();
+double DosClockRate();
+// Host milliseconds for ms of the clock's time.
+double DosHostMs(double clockMs);
+// Waits ms of the clock's time (output is flushed first through the
+// before-wait hook).
+void DosDelay(int ms);
+void DosSetBeforeWaitHook(void (*hook)());
+// Reads TAVERN_CLOCK / TAVERN_CLOCK_RATE; false with a one-line message on
+// bad settings.
+bool DosClockSetup(std::string& error);
+
+std::string DosGetEnv(std::string_view name);
+bool DosHasEnv(std::string_view name);
+
+// Ends the process with code after running the exit hooks in reverse order
+// (host view end, screen dump, line flush).
+[[noreturn]] void DosExit(int code);
+void DosAtExit(void (*hook)());

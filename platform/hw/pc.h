@@ -1,0 +1,32 @@
+// The PC as the kit's serial driver sees it: the I/O-port bus, interrupt
+// vectors, the interrupt flag and software interrupts. The functions act on
+// the machine bound with BindMachine; interrupts are delivered only inside
+// these calls (and the platform's waits), never between two kit statements.
+#pragma once
+
+#include <cstdint>
+
+struct Registers {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0, flags = 0;
+    std::uint8_t ah() const { return ax >> 8; }
+    std::uint8_t al() const { return ax & 0xFF; }
+    void set_ah(std::uint8_t v) { ax = std::uint16_t((ax & 0x00FF) | (v << 8)); }
+    void set_al(std::uint8_t v) { ax = std::uint16_t((ax & 0xFF00) | v); }
+    std::uint8_t bh() const { return bx >> 8; }
+    std::uint8_t bl() const { return bx & 0xFF; }
+    void set_bh(std::uint8_t v) { bx = std::uint16_t((bx & 0x00FF) | (v << 8)); }
+    void set_bl(std::uint8_t v) { bx = std::uint16_t((bx & 0xFF00) | v); }
+};
+
+using InterruptHandler = void (*)();
+using SoftwareInterrupt = void (*)(Registers&);
+
+std::uint8_t PortIn(std::uint16_t port);
+void PortOut(std::uint16_t port, std::uint8_t value);
+InterruptHandler GetIntVec(std::uint8_t vector);
+void SetIntVec(std::uint8_t vector, InterruptHandler handler);
+void DisableInterrupts();
+void EnableInterrupts();
+// Raises software interrupt n (10h video BIOS, 14h FOSSIL) with the
+// register block; an interrupt without a service leaves the block as it was.
+void Intr(std::uint8_t n, Registers& r);
