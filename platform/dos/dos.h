@@ -99,3 +99,10 @@ bool DosHasEnv(std::string_view name);
 // (host view end, screen dump, line flush).
 [[noreturn]] void DosExit(int code);
 void DosAtExit(void (*hook)());
+
+// Where console lines of the DOS layer (runtime errors) go; standard error
+// until the machine points it at the local console.
+void DosSetConsoleWriter(void (*writer)(std::string_view line));
+void DosConsoleLine(std::string_view line);
+// Test seam: the clock starts at t and runs rate times faster.
+void DosSetTestClock(const DosDateTime& t, double rate);
