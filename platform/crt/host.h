@@ -25,3 +25,7 @@ void CrtWriteDump();
 // the last screen reset are printed there (or to standard error without a
 // view). Called once at exit.
 void CrtHostEnd();
+
+// How the console waits when the kit reads a key or a line and none is
+// queued: the machine's wait (polls the terminal, the lines, signals).
+void CrtSetWaitHook(void (*wait)(int clockMs));
