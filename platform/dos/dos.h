@@ -106,3 +106,8 @@ void DosSetConsoleWriter(void (*writer)(std::string_view line));
 void DosConsoleLine(std::string_view line);
 // Test seam: the clock starts at t and runs rate times faster.
 void DosSetTestClock(const DosDateTime& t, double rate);
+
+// Opens for appending, creating the file when it is missing, in one step:
+// writers on several nodes appending at the same moment never truncate or
+// overwrite each other's data.
+int DosOpenAppendOrCreate(DosFile& f, std::string_view dosName);
