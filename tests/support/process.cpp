@@ -1,0 +1,214 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+std::string BinaryPath(const char* name) { return std::string(OLM_BINARY_DIR) + "/" + name; }
+
+RunSpec OlmSpec(const std::string& home, const std::string& cwd, std::vector<std::string> args) {
+    RunSpec s;
+    s.binary = BinaryPath("olm");
+    s.args = std::move(args);
+    s.cwd = cwd;
+    s.env["TAVERN"] = home;
+    s.env["TAVERN_CONSOLE"] = "none";
+    s.env["TAVERN_CLOCK"] = "2026-12-22 10:00:00";
+    return s;
+}
+
+static double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+Process::Process(const RunSpec& spec) {
+    int sv[2] = {-1, -1};
+    if (spec.caller && socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) throw std::runtime_error("socketpair");
+    int errPipe[2];
+    if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
+
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        std::string key = kv.substr(0, kv.find('='));
+        if (key == "PATH" || key == "HOME" || key == "LANG" || key == "LC_ALL" || key.rfind("ASAN", 0) == 0 ||
+            key.rfind("UBSAN", 0) == 0 || key.rfind("LSAN", 0) == 0)
+            envs.push_back(kv);
+    }
+    std::map<std::string, std::string> extra = spec.env;
+    if (spec.caller && !extra.count("TAVERN_COM1")) extra["TAVERN_COM1"] = "nullmodem socket:3 telnet:0";
+    if (spec.pty) {
+        extra["TERM"] = "xterm";
+        if (!extra.count("TAVERN_CONSOLE") || extra["TAVERN_CONSOLE"] == "none") extra["TAVERN_CONSOLE"] = "tty";
+        if (!extra.count("LANG")) extra["LANG"] = "C.UTF-8";
+    }
+    for (const auto& [k, v] : extra)
+        if (!v.empty()) envs.push_back(k + "=" + v);
+
+    std::vector<char*> argv;
+    std::string bin = spec.binary.empty() ? BinaryPath("olm") : spec.binary;
+    argv.push_back(const_cast<char*>(bin.c_str()));
+    for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    if (spec.pty) {
+        struct winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(spec.ptyRows);
+        ws.ws_col = static_cast<unsigned short>(spec.ptyCols);
+        pid_ = forkpty(&ptyFd_, nullptr, nullptr, &ws);
+    } else {
+        pid_ = fork();
+    }
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        dup2(errPipe[1], 2);
+        if (spec.caller) {
+            dup2(sv[1], 3);
+        }
+        for (int fd = 4; fd < 256; ++fd) close(fd);
+        if (!spec.pty) {
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+        }
+        if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(errPipe[1]);
+    errFd_ = errPipe[0];
+    if (spec.caller) {
+        close(sv[1]);
+        callerFd_ = sv[0];
+    }
+    for (int fd : {errFd_, callerFd_, ptyFd_})
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+Process::~Process() {
+    if (!done_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+    for (int fd : {errFd_, callerFd_, ptyFd_})
+        if (fd >= 0) close(fd);
+}
+
+void Process::Send(std::string_view bytes) {
+    std::size_t off = 0;
+    double end = Now() + 5;
+    while (off < bytes.size() && callerFd_ >= 0 && Now() < end) {
+        ssize_t n = ::send(callerFd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        if (n > 0) off += static_cast<std::size_t>(n);
+        else Pump(0.01);
+    }
+}
+
+void Process::CloseCaller() {
+    if (callerFd_ >= 0) {
+        shutdown(callerFd_, SHUT_RDWR);
+        close(callerFd_);
+        callerFd_ = -1;
+    }
+}
+
+void Process::TypeLocal(std::string_view bytes) {
+    if (ptyFd_ >= 0 && !bytes.empty()) {
+        ssize_t n = ::write(ptyFd_, bytes.data(), bytes.size());
+        (void)n;
+    }
+}
+
+void Process::Signal(int sig) {
+    if (pid_ > 0 && !done_) kill(pid_, sig);
+}
+
+void Process::Pump(double seconds) {
+    struct pollfd p[3];
+    int n = 0;
+    for (int fd : {callerFd_, errFd_, ptyFd_})
+        if (fd >= 0) p[n++] = {fd, POLLIN, 0};
+    if (n == 0) return;
+    int ms = static_cast<int>(seconds * 1000);
+    if (poll(p, static_cast<nfds_t>(n), ms) <= 0) return;
+    char buf[65536];
+    for (int i = 0; i < n; ++i) {
+        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t r = ::read(p[i].fd, buf, sizeof buf);
+        if (r <= 0) {
+            if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+                if (p[i].fd == errFd_) { close(errFd_); errFd_ = -1; }
+                else if (p[i].fd == ptyFd_) { close(ptyFd_); ptyFd_ = -1; }
+                else if (p[i].fd == callerFd_) { close(callerFd_); callerFd_ = -1; }
+            }
+            continue;
+        }
+        if (p[i].fd == callerFd_) caller.append(buf, static_cast<std::size_t>(r));
+        else if (p[i].fd == errFd_) err.append(buf, static_cast<std::size_t>(r));
+        else term.append(buf, static_cast<std::size_t>(r));
+    }
+}
+
+void Process::Drain(double seconds) {
+    double end = Now() + seconds;
+    do Pump(0.01);
+    while (Now() < end);
+}
+
+static bool WaitIn(Process& p, const std::string& buf, std::string_view needle, double seconds,
+                   void (Process::*pump)(double)) {
+    double end = Now() + seconds;
+    while (buf.find(needle) == std::string::npos) {
+        if (Now() >= end) return false;
+        (p.*pump)(0.02);
+    }
+    return true;
+}
+
+bool Process::WaitFor(std::string_view needle, double seconds) {
+    return WaitIn(*this, callerFd_ >= 0 || !caller.empty() ? caller : term, needle, seconds, &Process::Drain);
+}
+bool Process::WaitForStderr(std::string_view needle, double seconds) {
+    return WaitIn(*this, err, needle, seconds, &Process::Drain);
+}
+bool Process::WaitForPty(std::string_view needle, double seconds) {
+    return WaitIn(*this, term, needle, seconds, &Process::Drain);
+}
+
+int Process::Wait(double seconds) {
+    double end = Now() + seconds;
+    while (!done_) {
+        pid_t r = waitpid(pid_, &status_, WNOHANG);
+        if (r == pid_) {
+            done_ = true;
+            break;
+        }
+        if (Now() >= end) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+            done_ = true;
+            Drain(0.05);
+            return -1;
+        }
+        Pump(0.02);
+    }
+    Drain(0.05);
+    if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
+    return -1;
+}

@@ -1,0 +1,58 @@
+// What a user would look at: the caller's terminal (a real terminal
+// emulator, libvterm, fed the bytes the caller received) and the sysop's
+// local screen (the screen dump file).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+// One cell as a terminal shows it: its character and colours as PC colour
+// numbers (0..15 foreground with bright, 0..7 background), blink, reverse
+// applied.
+struct ShownCell {
+    char32_t ch = U' ';
+    int fg = 7, bg = 0;
+    bool blink = false;
+};
+
+class CallerScreen {
+public:
+    CallerScreen(int rows = 25, int cols = 80);
+    ~CallerScreen();
+    CallerScreen(const CallerScreen&) = delete;
+    CallerScreen& operator=(const CallerScreen&) = delete;
+    // Bytes as the caller received them (CP437; translated to Unicode).
+    void Feed(std::string_view cp437);
+    std::u32string Row(int row) const;        // 1-based, cols characters
+    std::string RowUtf8(int row) const;       // trailing spaces trimmed
+    ShownCell Cell(int row, int col) const;   // 1-based
+    int CursorRow() const;                    // 1-based
+    int CursorCol() const;
+    int rows() const { return rows_; }
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+    int rows_, cols_;
+};
+
+struct ScreenDump {
+    int cursorCol = 0, cursorRow = 0, rows = 0;
+    std::vector<std::u32string> text;          // rows of 80 characters
+    std::vector<std::vector<std::uint8_t>> attr;
+    bool Load(const std::string& path);        // false when missing or malformed
+    std::string RowUtf8(int row) const;        // 1-based, trailing spaces trimmed
+    std::uint8_t Attr(int row, int col) const { return attr[row - 1][col - 1]; }
+    char32_t Char(int row, int col) const { return text[row - 1][col - 1]; }
+    // The screen text, all rows joined by newlines (trailing spaces trimmed).
+    std::string AllText() const;
+};
+
+std::string ToUtf8(const std::u32string& s);
+std::u32string FromUtf8(std::string_view s);
+std::string TrimRight(std::string s);
