@@ -8,3 +8,7 @@ void SetNumLed(bool on);
 void SetScrollLed(bool on);
 void BlankScreen();
 void UnblankScreen();
+// The incoming-call alert while the sysop uses the door locally: status
+// page 16, then the border and the keyboard lights flash (with a tone when
+// configured) unless a local key is waiting.
+void IncomingCallAlert();

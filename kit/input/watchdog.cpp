@@ -1,0 +1,118 @@
+// Supervision on every pass of the key wait: carrier, the minute tick with
+// the timed events, the screen blanker, the incoming-call alert, and the
+// caller's time.
+#include "kit/input/watchdog.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "kit/comm/port.h"
+#include "kit/console/statusline.h"
+#include "kit/events/events.h"
+#include "kit/output/display.h"
+#include "kit/output/output.h"
+#include "kit/session/closedoor.h"
+#include "kit/session/config.h"
+#include "kit/session/globals.h"
+#include "kit/util/text.h"
+#include "platform/crt/crt.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+
+namespace {
+constexpr std::int32_t WarningSeconds = 180;
+constexpr int WarningText = 200;
+
+Str255 LanguageFile(const char* name) {
+    return Str255(LanguageDir(Config, DoorInfo.Language).view()) + "\\" + name;
+}
+
+// A lost carrier, or the BBS or the terminal going away (SIGHUP, SIGTERM),
+// which ends the session the same way, local mode included.
+void CheckCarrier() {
+    if (PlatformEndRequested()) CloseDoor(0, "Lost carrier", true);
+    if (Config.ComBaud != 0 && !PortCarrier() && !DoorInfo.LocalMode && Session->CarrierWatch)
+        CloseDoor(0, "Lost carrier", true);
+}
+
+// Once per clock minute: the next event fires when its minute has come.
+// An event whose minute passes without a watchdog pass waits for its time
+// on a later day.
+void MinuteTick() {
+    int minute = DosNow().minute;
+    if (minute == Session->LastMinute) return;
+    Str255 shortNow = ShortTimeText();
+    if (Session->NextEventTime == shortNow && !(Session->NextEventTime == Session->LastEventTime)) {
+        RunEvent();
+        ChooseNextEvent();
+        DrawStatusLine();
+        if (Session->ForcedLogoffDue) {
+            ShowDisplayFile(LanguageFile("LOGOFF"));
+            CloseDoor(0, "Forced logoff", true);
+        }
+    }
+    Session->LastMinute = static_cast<std::uint16_t>(minute);
+}
+
+// Blanks again on every pass while the screen stays idle.
+void ScreenBlanker() {
+    if (!Config.ScreenBlanker) return;
+    std::int32_t idle = ElapsedSeconds(Str255(Session->StartTime.view()), TimeText());
+    if (idle > Config.BlankSeconds) {
+        Session->ScreenBlanked = true;
+        BlankScreen();
+    }
+}
+
+void IncomingCall() {
+    if (DoorInfo.LocalMode && PortRing() && Config.RingAlert) IncomingCallAlert();
+}
+
+void NoteLocalKey() {
+    Session->StartTime = TimeText();
+    if (Session->ScreenBlanked) {
+        UnblankScreen();
+        Session->ScreenBlanked = false;
+    }
+}
+
+std::int32_t ClampToInt32(std::int64_t v) {
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}
+}  // namespace
+
+// True when a local key is waiting; the key stays in the keyboard queue.
+bool Watchdog() {
+    bool key = CrtKeyPressed();
+    CheckCarrier();
+    MinuteTick();
+    ScreenBlanker();
+    IncomingCall();
+    if (key) NoteLocalKey();
+    return key;
+}
+
+// Time left moves in steps of 60 seconds because the elapsed time counts
+// whole minutes. The difference is taken in 64 bits and kept within the
+// 32-bit range, so an unreadable logon time cannot wrap round to plenty of
+// time.
+void CheckTimeLeft() {
+    std::int64_t left = std::int64_t(Session->SecondsAllowed) -
+                        ElapsedSeconds(Str255(DoorInfo.LogonTime.view()), TimeText());
+    DoorInfo.SecondsLeft = ClampToInt32(left);
+    std::int32_t secondsLeft = DoorInfo.SecondsLeft;
+    if (secondsLeft < 1 && Session->EnforceTimeLimit) {
+        ShowPlainFile(LanguageFile("NOTIME"));
+        CloseDoor(0, "Usertime expired", true);
+    }
+    if (secondsLeft < WarningSeconds && !Session->TimeWarned) {
+        // Marked before printing: a more prompt inside the warning waits for
+        // a key, and that wait runs this check again.
+        Session->TimeWarned = true;
+        PrintLn(Str255());
+        PrintLn(GetText(WarningText));
+        Print(Str255(Session->PromptText.view()) + " ");
+    }
+}
