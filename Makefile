@@ -1,6 +1,7 @@
 # Thin wrapper around CMake.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+NODE ?= 1
 
 .PHONY: all test demo clean test-asan bench
 
@@ -12,8 +13,7 @@ test: all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 demo: all
-	@bash demo/build-demo.sh $(BUILD)/demo
-	@cd $(BUILD)/demo/DOORS/OLM && TAVERN=$(CURDIR)/$(BUILD)/demo/TAVERN TAVERN_DRIVE_C=$(CURDIR)/$(BUILD)/demo $(CURDIR)/$(BUILD)/olm 1
+	@bash demo/run-demo.sh $(BUILD) $(NODE)
 
 test-asan:
 	@cmake -S . -B build-asan -DOLM_SANITIZE=ON >/dev/null

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the demo BBS tree from the text sources in this folder:
+#   demo/build-demo.sh OUT [TAVREC]
+# OUT becomes drive C: of the demo (TAVERN_DRIVE_C=OUT, TAVERN=C:\TAVERN).
+set -euo pipefail
+src=$(cd "$(dirname "$0")" && pwd)
+out=${1:?usage: build-demo.sh OUT [TAVREC]}
+tavrec=${2:-$(dirname "$out")/tavrec}
+[ -x "$tavrec" ] || { echo "build-demo.sh: record tool not found at $tavrec (run make first)" >&2; exit 1; }
+
+rm -rf "$out"
+home=$out/TAVERN
+mkdir -p "$home"/{SYSTEM,TEXT,LOG,LANG/ENGLISH,CONF/MAIN,CONF/CHAT} "$out"/DOORS/OLM "$out"/FILES
+
+# Text files of the sysop: UTF-8 sources become CP437 with CR LF line ends;
+# "\e" in a source stands for the escape character of ANSI sequences.
+dosify() {
+  perl -pe 's/\\e/\x1b/g; s/\n/\r\n/' "$1" | iconv -f UTF-8 -t CP437 > "$2"
+}
+for f in "$src"/door/*; do dosify "$f" "$out/DOORS/OLM/$(basename "$f")"; done
+for f in "$src"/lang/*; do dosify "$f" "$home/LANG/ENGLISH/$(basename "$f")"; done
+for f in WORDWRAP.CFG CONFCFG.1 CONFCFG.3 VIP.NFO NEW.NFO; do dosify "$src/text/$f" "$home/TEXT/$f"; done
+for n in 1 3; do dosify "$src/text/CONFDATA.1" "$home/CONF/MAIN/CONFDATA.$n"; done
+for n in 1 3; do dosify "$src/system/EVENTS.$n" "$home/SYSTEM/EVENTS.$n"; done
+
+# The binary records.
+for n in 1 2 4; do cat "$src/records/config.txt" "$src/records/config-local.txt" | "$tavrec" write config "$home/CONFIG.$n"; done
+cat "$src/records/config.txt" "$src/records/config-line.txt" | "$tavrec" write config "$home/CONFIG.3"
+for n in 1 3; do
+  "$tavrec" write doorinfo "$home/SYSTEM/TAVDOOR.$n" < "$src/records/tavdoor$n.txt"
+  "$tavrec" write strings "$home/TEXT/STRS1.$n" < "$src/records/strings.txt"
+done
+for n in 1 2 3 4; do
+  "$tavrec" write node "$home/SYSTEM/NODE.$n" < "$src/records/node$n.txt"
+  : > "$home/SYSTEM/BBS$n.DAT"
+done
