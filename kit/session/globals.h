@@ -2,6 +2,7 @@
 // and the door, exactly as the system names them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kit/session/records.h"
@@ -29,6 +30,15 @@ extern KitBlockTable* KitBlocks;
 constexpr int SlotMciList = 1;
 constexpr int SlotStrings1 = 2;  // texts 1..50; slots 3..5 hold the rest
 constexpr int SlotSession = 7;
+constexpr int StringBlockCount = 4;
+// Bytes of string block b (0..3): 12800, 12544, 13056, 12800.
+std::size_t StringBlockSize(int block);
+
+// Allocates KitBlocks, the SessionRecord (slot 7) and string blocks 1..4
+// (slots 2..5), in that order; the string blocks start empty.
+void AllocateKitBlocks();
+// Releases string blocks 1..4, the SessionRecord and KitBlocks.
+void ReleaseKitBlocks();
 
 // MciList: appends a text, gives entry n (1-based, nullptr when absent),
 // releases every entry.

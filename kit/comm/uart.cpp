@@ -1,0 +1,225 @@
+// The interrupt-driven 8250/16450 UART driver: received bytes arrive
+// through the IRQ into a ring; sending polls the line status per byte.
+#include "kit/comm/uart.h"
+
+#include "platform/dos/dos.h"
+#include "platform/hw/pc.h"
+#include "platform/machine/machine.h"
+
+UartState Uart;
+
+namespace {
+
+// Register offsets from the base address.
+constexpr std::uint16_t RegData = 0;             // receive / transmit, divisor low with DLAB
+constexpr std::uint16_t RegInterruptEnable = 1;  // divisor high with DLAB
+constexpr std::uint16_t RegLineControl = 3;
+constexpr std::uint16_t RegModemControl = 4;
+constexpr std::uint16_t RegLineStatus = 5;
+constexpr std::uint16_t RegModemStatus = 6;
+
+constexpr std::uint8_t Dlab = 0x80;
+constexpr std::uint8_t LsrTransmitEmpty = 0x20;
+constexpr std::uint8_t MsrCts = 0x10;
+constexpr std::uint8_t MsrRing = 0x40;
+constexpr std::uint8_t MsrCarrier = 0x80;
+constexpr std::uint8_t McrOut2 = 0x08;
+constexpr std::uint8_t McrDtrRtsOut2 = 0x0B;
+constexpr std::uint8_t McrDtrRts = 0x03;
+constexpr std::uint8_t IerReceivedData = 0x01;
+
+constexpr std::uint16_t PicCommand = 0x20;
+constexpr std::uint16_t PicMask = 0x21;
+constexpr std::uint8_t PicEndOfInterrupt = 0x20;
+
+constexpr std::uint8_t Xon = 0x11;
+constexpr std::uint8_t Xoff = 0x13;
+
+constexpr int CarrierReads = 1000;
+constexpr int HangUpMs = 1000;
+constexpr unsigned long DivisorClock = 115200;
+
+// A modem that never raises CTS, or a line that never takes a byte, costs
+// at most this much of the clock's time per byte; the byte is then dropped.
+constexpr long SendWaitLimitMs = 30000;
+constexpr int SendWaitStepMs = 10;
+
+constexpr int PortCount = 8;
+constexpr std::uint16_t TableBase[PortCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
+constexpr std::uint16_t TableIrq[PortCount] = {4, 3, 4, 3, 3, 3, 3, 3};
+
+std::uint8_t In(std::uint16_t reg) { return PortIn(static_cast<std::uint16_t>(Uart.base + reg)); }
+void Out(std::uint16_t reg, std::uint8_t v) { PortOut(static_cast<std::uint16_t>(Uart.base + reg), v); }
+
+// The ring's next slot, the same wrap for the handler and the reader:
+// every one of the 8193 slots is used in turn.
+std::uint16_t NextSlot(std::uint16_t i) { return i + 1 >= UartRingSlots ? 0 : static_cast<std::uint16_t>(i + 1); }
+
+std::uint8_t LineControlValue(int dataBits, char parity, int stopBits) {
+    std::uint8_t v = 0;
+    if (parity == 'E') v += 0x18;
+    if (parity == 'O') v += 0x08;
+    if (stopBits == 2) v += 0x04;
+    v += dataBits == 7 ? 0x02 : 0x03;
+    return v;
+}
+
+std::uint16_t Divisor(unsigned long speed) {
+    unsigned long d = speed == 0 ? 0xFFFF : DivisorClock / speed;
+    if (d < 1) d = 1;  // above 115200 the chip's fastest setting
+    if (d > 0xFFFF) d = 0xFFFF;
+    return static_cast<std::uint16_t>(d);
+}
+
+// Milliseconds of the clock's time of day.
+long ClockMs() {
+    DosDateTime t = DosNow();
+    return ((t.hour * 60L + t.minute) * 60L + t.second) * 1000L + t.hundredths * 10L;
+}
+
+long MsSince(long start) {
+    constexpr long Day = 24L * 60 * 60 * 1000;
+    return ((ClockMs() - start) % Day + Day) % Day;
+}
+
+// Waits without spinning until the modem status or line status shows the
+// bit; false when the wait limit passed or the session is being ended.
+bool WaitForBit(std::uint16_t reg, std::uint8_t bit) {
+    if (In(reg) & bit) return true;
+    long start = ClockMs();
+    for (;;) {
+        if (PlatformEndRequested() || MsSince(start) >= SendWaitLimitMs) return false;
+        PlatformWait(SendWaitStepMs);
+        if (In(reg) & bit) return true;
+    }
+}
+
+}  // namespace
+
+std::uint16_t UartTableBase(int port) { return port >= 1 && port <= PortCount ? TableBase[port - 1] : 0; }
+std::uint16_t UartTableIrq(int port) { return port >= 1 && port <= PortCount ? TableIrq[port - 1] : 0; }
+
+void UartReset() {
+    Uart.open = false;
+    Uart.head = 0;
+    Uart.tail = 0;
+    Uart.count = 0;
+    Uart.outputHeld = false;
+}
+
+bool UartOpen(int port, unsigned long speed, std::uint16_t base, std::uint16_t irqOverride, std::uint16_t vector,
+              int dataBits, char parity, int stopBits) {
+    if (Uart.open) UartClose();
+    std::uint16_t useBase = UartTableBase(port), useIrq = UartTableIrq(port);
+    std::uint16_t useVector = static_cast<std::uint16_t>(useIrq + 8);
+    if (irqOverride != 0) {
+        useIrq = irqOverride;
+        useBase = base;
+        useVector = vector;
+    }
+    // A port number outside the table without an override names no chip.
+    if (useBase == 0) return false;
+    Uart.base = useBase;
+    Uart.irq = useIrq;
+    Uart.vector = useVector;
+
+    Uart.savedLineControl = In(RegLineControl);
+    Out(RegLineControl, LineControlValue(dataBits, parity, stopBits));
+    std::uint8_t vec = static_cast<std::uint8_t>(Uart.vector);
+    Uart.savedVector = GetIntVec(vec);
+    SetIntVec(vec, UartInterrupt);
+
+    DisableInterrupts();
+    Out(RegLineControl, In(RegLineControl) & ~Dlab);
+    In(RegLineStatus);
+    In(RegData);
+    std::uint8_t mask = PortIn(PicMask);
+    Uart.savedMask = mask;
+    // Only the master controller's lines 0..7 can be unmasked here.
+    if (Uart.irq < 8) mask = static_cast<std::uint8_t>(mask & ~(1u << Uart.irq));
+    PortOut(PicMask, mask);
+    Uart.savedInterruptEnable = In(RegInterruptEnable);
+    Out(RegInterruptEnable, IerReceivedData);
+    Out(RegModemControl, In(RegModemControl) | McrOut2);
+    EnableInterrupts();
+
+    std::uint16_t divisor = Divisor(speed);
+    Out(RegLineControl, In(RegLineControl) | Dlab);
+    Out(RegData, static_cast<std::uint8_t>(divisor & 0xFF));
+    Out(RegInterruptEnable, static_cast<std::uint8_t>(divisor >> 8));
+    Out(RegLineControl, In(RegLineControl) & ~Dlab);
+
+    Uart.open = true;
+    return true;
+}
+
+void UartClose() {
+    if (!Uart.open) return;
+    DisableInterrupts();
+    Out(RegInterruptEnable, Uart.savedInterruptEnable);
+    Out(RegLineControl, Uart.savedLineControl);
+    PortOut(PicMask, Uart.savedMask);
+    EnableInterrupts();
+    SetIntVec(static_cast<std::uint8_t>(Uart.vector), Uart.savedVector);
+    Uart.open = false;
+}
+
+void UartInterrupt() {
+    EnableInterrupts();
+    std::uint8_t b = In(RegData);
+    if (Uart.count < UartRingLimit) {
+        if (b == Xoff) {
+            Uart.outputHeld = true;
+        } else if (b == Xon) {
+            Uart.outputHeld = false;
+        } else {
+            Uart.outputHeld = false;
+            Uart.ring[Uart.head] = b;
+            Uart.head = NextSlot(Uart.head);
+            ++Uart.count;
+        }
+    }
+    // A full ring loses the byte.
+    DisableInterrupts();
+    PortOut(PicCommand, PicEndOfInterrupt);
+}
+
+bool UartCharReady() { return Uart.count != 0; }
+
+unsigned char UartRead() {
+    if (Uart.count == 0) return 0;  // never taken: callers test UartCharReady
+    unsigned char b = Uart.ring[Uart.tail];
+    Uart.tail = NextSlot(Uart.tail);
+    // Interrupts come only inside platform calls, so this is indivisible.
+    --Uart.count;
+    return b;
+}
+
+void UartSend(unsigned char b) {
+    Out(RegModemControl, McrDtrRtsOut2);  // raises DTR again after a hang-up
+    if (!WaitForBit(RegModemStatus, MsrCts)) return;
+    if (!WaitForBit(RegLineStatus, LsrTransmitEmpty)) return;
+    // The caller's XOFF holds output until XON, another byte or carrier loss.
+    while (Uart.outputHeld && !PlatformEndRequested() && UartCarrier()) PlatformWait(SendWaitStepMs);
+    DisableInterrupts();
+    Out(RegData, b);
+    EnableInterrupts();
+}
+
+bool UartCarrier() {
+    for (int i = 0; i < CarrierReads; ++i)
+        if (In(RegModemStatus) & MsrCarrier) return true;
+    return false;
+}
+
+bool UartRing() { return (In(RegModemStatus) & MsrRing) != 0; }
+
+void UartPurge() {
+    while (Uart.count != 0) UartRead();
+}
+
+void UartHangUp() {
+    Out(RegModemControl, 0x00);
+    DosDelay(HangUpMs);
+    Out(RegModemControl, McrDtrRts);
+}
