@@ -1,0 +1,140 @@
+// Display files: the sysop's text screens, picked in the variant that suits
+// the caller and shown line by line through the output path.
+//
+// Files are read byte by byte from the DOS layer's buffer. A Ctrl-Z ends a
+// file; a read that fails after the open ends the listing quietly, as the
+// end of the file would (the caller sees what was read so far, the sysop's
+// session goes on).
+#include "kit/output/display.h"
+
+#include <string>
+#include <string_view>
+
+#include "kit/output/output.h"
+#include "kit/session/globals.h"
+#include "kit/util/text.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+constexpr unsigned char Cr = 13;
+constexpr unsigned char Lf = 10;
+constexpr unsigned char Esc = 27;
+constexpr unsigned char CtrlZ = 26;
+constexpr std::size_t ChunkMax = 255;
+constexpr std::string_view GroupSuffix = "ALL";
+
+bool AnyVariant(const Str255& base) {
+    return FileExists(base + ".PCB") || FileExists(base + ".ANS") || FileExists(base + ".ASC");
+}
+
+// The file-name part (after the last "\" or ":", or "/", which the DOS layer
+// takes as a separator too) holds a ".".
+bool HasExtension(const Str255& name) {
+    const std::string_view v = name.view();
+    const std::size_t sep = v.find_last_of("\\:/");
+    const std::string_view file = sep == std::string_view::npos ? v : v.substr(sep + 1);
+    return file.find('.') != std::string_view::npos;
+}
+
+// A name ending in "ALL" may have a variant for the caller's access group.
+// Display files prefer the group's variant, plain files the general one.
+Str255 ApplyGroupRule(const Str255& name, bool plain) {
+    const std::string_view v = name.view();
+    if (v.size() < GroupSuffix.size()) return name;
+    if (!(UpperCase(Str255(v.substr(v.size() - GroupSuffix.size()))) == GroupSuffix)) return name;
+    const Str255 base = Str255(v.substr(0, v.size() - GroupSuffix.size())) + DoorInfo.AccessGroup;
+    if (plain) return AnyVariant(name) ? name : base;
+    return AnyVariant(base) ? base : name;
+}
+
+bool AtFileEnd(DosFile& f) {
+    unsigned char b = 0;
+    return !DosPeekByte(f, b) || b == CtrlZ;
+}
+
+bool ListingGoesOn(DosFile& f) { return !AtFileEnd(f) && !Session->DisplayFilesOff; }
+
+// The caller's "N" at a more prompt stops the listing after this line.
+bool StopRequested() {
+    if (!Session->AbortDisplay) return false;
+    Session->AbortDisplay = false;
+    return true;
+}
+
+// One line of a display file, printed in chunks: a new chunk starts at every
+// ESC and after 255 characters. The CR and LF of a line end are dropped
+// wherever they stand; the CR that ends this line is read by the next pass.
+void ShowDisplayLine(DosFile& f) {
+    Str255 chunk;
+    unsigned char hand = 0;
+    if (DosReadByte(f, hand) != DosOk) return;
+    unsigned char next = 0;
+    while (DosPeekByte(f, next) && next != Cr && next != CtrlZ) {
+        if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
+        if (DosReadByte(f, hand) != DosOk) break;
+        if (hand == Esc || chunk.size() == ChunkMax) {
+            Print(chunk);
+            chunk = Str255();
+        }
+    }
+    if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
+    Print(chunk);
+    if (!AtFileEnd(f)) PrintLn(Str255());
+}
+
+// A text line up to CR LF or a lone LF; beyond 255 characters the rest of
+// the line is skipped. A Ctrl-Z is left unread: it ends the file.
+Str255 ReadPlainLine(DosFile& f) {
+    Str255 line;
+    unsigned char b = 0;
+    while (DosPeekByte(f, b) && b != CtrlZ) {
+        if (DosReadByte(f, b) != DosOk || b == Lf) break;
+        unsigned char next = 0;
+        if (b == Cr && DosPeekByte(f, next) && next == Lf) {
+            DosReadByte(f, next);
+            break;
+        }
+        line += static_cast<char>(b);
+    }
+    return line;
+}
+
+}  // namespace
+
+Str255 ResolveDisplayName(const Str255& name, bool plain) {
+    Str255 resolved = ApplyGroupRule(name, plain);
+    if (HasExtension(resolved)) return resolved;
+    const Str255 pcb = resolved + ".PCB";
+    if (FileExists(pcb)) return pcb;
+    return resolved + "." + DoorInfo.Emulation;
+}
+
+bool ShowDisplayFile(const Str255& name) {
+    DosFile f;
+    const bool opened = DosOpenRead(f, ResolveDisplayName(name, false).view()) == DosOk;
+    if (opened) {
+        while (ListingGoesOn(f)) {
+            ShowDisplayLine(f);
+            if (StopRequested()) break;
+        }
+        DosClose(f);
+    }
+    if (!Session->PagePause) Session->LinesShown = 1;
+    Session->PagePause = true;
+    return opened;
+}
+
+bool ShowPlainFile(const Str255& name) {
+    DosFile f;
+    const bool opened = DosOpenRead(f, ResolveDisplayName(name, true).view()) == DosOk;
+    if (opened) {
+        while (ListingGoesOn(f)) {
+            PrintRawLn(ReadPlainLine(f));
+            if (StopRequested()) break;
+        }
+        DosClose(f);
+    }
+    Session->PagePause = true;
+    return opened;
+}

@@ -1,0 +1,232 @@
+// Expansion of the display language into at most three pieces.
+//
+// The scanner looks at the character at Pos and takes the first case that
+// fits: a plain character, @CLS@, an @X colour code, an @-macro or a width
+// suffix. Every call works on its own ExpansionState, so a macro that prints
+// (and thereby expands another text) never disturbs the expansion it sits in.
+#include "kit/output/expand.h"
+
+#include <string_view>
+
+#include "kit/output/macros.h"
+#include "kit/output/output.h"
+#include "kit/session/globals.h"
+#include "kit/util/text.h"
+
+namespace {
+
+constexpr char Esc = 27;
+constexpr char CtrlA = 1;
+constexpr char FormFeed = 12;
+// An addition that would bring a piece to this many characters goes to the
+// next piece; colour sequences use one less.
+constexpr std::size_t PieceLimit = 255;
+constexpr std::size_t ColourPieceLimit = 254;
+constexpr std::size_t ColourCodeLength = 4;   // "@", "X", background, foreground
+constexpr std::size_t ClsCodeLength = 5;      // "@CLS@"
+constexpr std::size_t SuffixDigitsMax = 5;
+
+struct ColourRow {
+    char digit;
+    const char* background;
+    const char* foreground;
+};
+
+// PC attribute colour digits onto ANSI colour numbers; the last row serves
+// every other character.
+constexpr ColourRow ColourTable[] = {
+    {'0', ";40", "[0;30"},   {'1', ";44", "[0;34"},   {'2', ";42", "[0;32"},
+    {'3', ";46", "[0;36"},   {'4', ";41", "[0;31"},   {'5', ";45", "[0;35"},
+    {'6', ";43", "[0;33"},   {'7', ";47", "[0;37"},   {'8', ";40;5", "[1;30"},
+    {'9', ";44;5", "[1;34"}, {'A', ";42;5", "[1;32"}, {'B', ";46;5", "[1;36"},
+    {'C', ";41;5", "[1;31"}, {'D', ";45;5", "[1;35"}, {'E', ";43;5", "[1;33"},
+    {'F', ";47;5", "[1;37"}, {'\0', ";47", "[1;30"},
+};
+
+const ColourRow& ColourRowFor(char digit) {
+    for (const ColourRow& row : ColourTable)
+        if (row.digit == digit) return row;
+    return ColourTable[std::size(ColourTable) - 1];
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool AnsiCaller() { return UpperCase(Str255(DoorInfo.Emulation.view())) == "ANS"; }
+
+// The piece rule: an addition is never split; it goes wholly into the first
+// piece it fits, the third piece taking whatever comes.
+void AddToPieces(ExpansionState& st, std::string_view add, std::size_t limit) {
+    const std::size_t k = add.size();
+    if (st.Piece == 0 && st.out.p[0].size() + k >= limit) st.Piece = 1;
+    if (st.Piece == 1 && st.out.p[1].size() + k >= limit) st.Piece = 2;
+    st.out.p[st.Piece] += add;
+}
+
+// Removes up to n characters from the end of the piece being filled.
+void CutCurrentPiece(ExpansionState& st, std::size_t n) {
+    Str255& piece = st.out.p[st.Piece];
+    piece.Truncate(piece.size() > n ? piece.size() - n : 0);
+}
+
+// After a matched macro and after a width suffix: remember the value, swallow
+// a closing "@" (or, after an item of width 0, whatever character follows),
+// and add the value.
+void EndOfItem(const Str255& text, ExpansionState& st) {
+    if (!(st.Value == "@")) st.LastValue = st.Value;
+    if (st.Width == 0 || text.At(st.Pos) == '@') ++st.Pos;
+    AddToPieces(st, st.Value.view(), PieceLimit);
+}
+
+void PlainCharacter(const Str255& text, Pass pass, ExpansionState& st) {
+    const char c = text.At(st.Pos);
+    st.AfterMacro = false;
+    ++st.Pos;
+    if (c == CtrlA) {
+        if (pass == Pass::Screen) PausePrompt();
+        return;
+    }
+    st.Width = 0;
+    AddToPieces(st, std::string_view(&c, 1), PieceLimit);
+}
+
+void ClearScreenCode(ExpansionState& st) {
+    static constexpr char ansiClear[] = {Esc, '[', '2', 'J'};
+    static constexpr char formFeed[] = {FormFeed};
+    if (AnsiCaller())
+        AddToPieces(st, std::string_view(ansiClear, sizeof ansiClear), PieceLimit);
+    else
+        AddToPieces(st, std::string_view(formFeed, sizeof formFeed), PieceLimit);
+    Session->LinesShown = 1;
+    st.Pos += ClsCodeLength;
+}
+
+// A code cut short by the end of the text is consumed and yields nothing:
+// half a colour is no colour.
+void ColourCode(const Str255& text, ExpansionState& st) {
+    const bool whole = st.Pos + ColourCodeLength - 1 <= text.size();
+    if (whole && AnsiCaller()) {
+        const char background = Upper(text.At(st.Pos + 2));
+        const char foreground = text.At(st.Pos + 3);
+        Str255 seq(std::string_view(&Esc, 1));
+        seq += ColourRowFor(foreground).foreground;
+        seq += ColourRowFor(background).background;
+        seq += 'm';
+        AddToPieces(st, seq.view(), ColourPieceLimit);
+    }
+    st.Pos += ColourCodeLength;
+}
+
+void Macro(const Str255& text, Pass pass, ExpansionState& st) {
+    st.AfterMacro = true;
+    if (LookUpMacro(text, static_cast<std::uint16_t>(st.Pos + 1), pass, st)) {
+        EndOfItem(text, st);
+        return;
+    }
+    // No known macro (an e-mail address, say): the "@" is shown as it is.
+    AddToPieces(st, "@", PieceLimit);
+    ++st.Pos;
+}
+
+// A width that can be applied: a number of the usual syntax from 0 to 255.
+// Anything else (empty, not a number, negative, too wide) is not a width.
+bool ParseWidth(std::string_view digits, std::size_t& n) {
+    if (digits.empty()) return false;
+    std::int32_t value = 0;
+    if (!TextToLong(Str255(digits), value)) return false;
+    if (value < 0 || value > 255) return false;
+    n = static_cast<std::size_t>(value);
+    return true;
+}
+
+void ApplyWidth(char letter, std::size_t n, ExpansionState& st) {
+    const std::size_t width = st.Width;
+    const std::size_t pad = n > width ? n - width : 0;
+    if (letter == 'A') {
+        if (st.LastValue.size() > n) CutCurrentPiece(st, st.LastValue.size() - n);
+        st.Value = Str255(std::string(pad, ' '));
+    } else {
+        CutCurrentPiece(st, width);
+        Str255 value(std::string(pad, ' '));
+        value += st.LastValue.view().substr(0, n);
+        st.Value = value;
+    }
+}
+
+// ":A" / ":B" + n + "@" pads or cuts the value of the macro just before it.
+// A malformed suffix shows its own characters and loses none of the text.
+void WidthSuffix(const Str255& text, ExpansionState& st) {
+    const std::size_t colon = st.Pos;
+    const char written = text.At(colon + 1);
+    const char letter = Upper(written);
+    if (!st.AfterMacro) {
+        st.Value = ":";
+        st.Width = 0;
+        EndOfItem(text, st);
+        return;
+    }
+    const std::size_t first = colon + 2;
+    std::size_t end = first;
+    while (end <= text.size() && end - first < SuffixDigitsMax && text.At(end) != '@') ++end;
+    const std::string_view digits = text.view().substr(first - 1, end - first);
+    const bool closed = text.At(end) == '@';
+    std::size_t n = 0;
+    if (closed && ParseWidth(digits, n)) {
+        ApplyWidth(letter, n, st);
+        st.Pos = static_cast<std::uint16_t>(end);
+    } else if (closed) {
+        // Not a width: ":A" or ":B" in its place; the scan goes on after the
+        // letter, so the characters that looked like a width are shown too.
+        const char shown[] = {':', letter};
+        st.Value = Str255(std::string_view(shown, 2));
+        st.Pos = static_cast<std::uint16_t>(colon + 1);
+    } else {
+        // No "@" within reach: the suffix and what it collected are shown and
+        // the scan goes on after them.
+        const char shown[] = {':', letter == 'B' ? 'B' : written};
+        Str255 value(std::string_view(shown, 2));
+        value += digits;
+        st.Value = value;
+        st.Pos = static_cast<std::uint16_t>(end - 1);
+    }
+    st.Width = 0;
+    st.AfterMacro = false;
+    EndOfItem(text, st);
+}
+
+bool IsWidthSuffix(const Str255& text, std::size_t pos) {
+    const char next = Upper(text.At(pos + 1));
+    return text.At(pos) == ':' && (next == 'A' || next == 'B');
+}
+
+bool IsClearScreenCode(const Str255& text, std::size_t pos) {
+    if (text.At(pos) != '@' || pos + ClsCodeLength - 1 > text.size()) return false;
+    return UpperCase(Str255(text.view().substr(pos, 4))) == "CLS@";
+}
+
+bool IsColourCode(const Str255& text, std::size_t pos) {
+    return text.At(pos) == '@' && Upper(text.At(pos + 1)) == 'X';
+}
+
+}  // namespace
+
+Pieces ExpandMacros(const Str255& text, Pass pass) {
+    ExpansionState st{};
+    st.Pos = 1;
+    st.Width = 1;
+    st.Piece = 0;
+    st.AfterMacro = false;
+    while (st.Pos <= text.size()) {
+        const std::size_t pos = st.Pos;
+        if (text.At(pos) != '@' && !IsWidthSuffix(text, pos))
+            PlainCharacter(text, pass, st);
+        else if (IsClearScreenCode(text, pos))
+            ClearScreenCode(st);
+        else if (IsColourCode(text, pos))
+            ColourCode(text, st);
+        else if (text.At(pos) == '@')
+            Macro(text, pass, st);
+        else
+            WidthSuffix(text, st);
+    }
+    return st.out;
+}

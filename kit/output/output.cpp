@@ -1,0 +1,168 @@
+// The output path: every text for the caller goes, in this order, to the
+// local screen, to the capture file while capture is on, and to the caller
+// unless the session runs in local mode.
+#include "kit/output/output.h"
+
+#include <string>
+
+#include "kit/comm/port.h"
+#include "kit/console/ansi.h"
+#include "kit/input/keys.h"
+#include "kit/input/lineinput.h"
+#include "kit/output/capture.h"
+#include "kit/output/expand.h"
+#include "kit/session/config.h"
+#include "kit/session/globals.h"
+#include "kit/util/text.h"
+#include "platform/crt/crt.h"
+
+namespace {
+
+constexpr char Esc = 27;
+constexpr int PauseTextNumber = 71;
+constexpr int MoreTextNumber = 72;
+constexpr std::uint8_t PromptEraseWidth = 78;
+constexpr int MoreAnswerLength = 2;
+constexpr int CursorUpMax = 24;
+constexpr int CursorUpStep = 25;
+constexpr std::size_t CaptureFilterSteps = 79;
+constexpr std::size_t ColourCodeLength = 4;
+
+void ShowLocal(const Pieces& p) {
+    for (const Str255& piece : p.p) LocalAnsiText(piece);
+}
+
+void SendPieces(const Pieces& p) {
+    PortSend(p.p[0]);
+    if (!p.p[1].empty()) PortSend(p.p[1]);
+    if (!p.p[2].empty()) PortSend(p.p[2]);
+}
+
+// The capture file gets its own expansion of the filtered text, in which
+// the acting macros are held back.
+Pieces CapturePieces(const Str255& text) { return ExpandMacros(CaptureFilter(text), Pass::Capture); }
+
+// ESC "[" n final, n in plain decimal (a minus sign kept).
+Str255 CursorSequence(int n, char final) {
+    Str255 seq(std::string_view(&Esc, 1));
+    seq += '[';
+    seq += IntToText(static_cast<std::int16_t>(n), 0);
+    seq += final;
+    return seq;
+}
+
+}  // namespace
+
+void Print(const Str255& text) {
+    const Pieces screen = ExpandMacros(text, Pass::Screen);
+    ShowLocal(screen);
+    if (DoorInfo.CaptureOn) {
+        const Pieces capture = CapturePieces(text);
+        for (const Str255& piece : capture.p) CaptureWrite(piece.view());
+    }
+    if (!DoorInfo.LocalMode) SendPieces(screen);
+}
+
+void PrintLn(const Str255& text) {
+    const Pieces screen = ExpandMacros(text, Pass::Screen);
+    ShowLocal(screen);
+    LocalAnsiLine(Str255("\r"));
+    if (DoorInfo.CaptureOn) {
+        // A copy longer than one piece takes one line per piece.
+        const Pieces capture = CapturePieces(text);
+        CaptureWriteLine(capture.p[0].view());
+        if (!capture.p[1].empty()) CaptureWriteLine(capture.p[1].view());
+        if (!capture.p[2].empty()) CaptureWriteLine(capture.p[2].view());
+    }
+    if (!DoorInfo.LocalMode) {
+        SendPieces(screen);
+        PortSendLine(Str255());
+    }
+    ++Session->LinesShown;
+    if (Session->LinesShown >= DoorInfo.PageLength && Session->PagePause) {
+        Session->LinesShown = 1;
+        MorePrompt();
+    }
+}
+
+void PrintRaw(const Str255& text) {
+    if (DoorInfo.CaptureOn) CaptureWrite(text.view());
+    CrtWrite(text.view());
+    if (!DoorInfo.LocalMode) PortSend(text);
+}
+
+void PrintRawLn(const Str255& text) {
+    if (DoorInfo.CaptureOn) CaptureWriteLine(text.view());
+    CrtWriteLn(text.view());
+    ++Session->LinesShown;
+    if (!DoorInfo.LocalMode) PortSendLine(text);
+}
+
+void PrintLiteral(const Str255& text) {
+    LocalAnsiText(text);
+    if (DoorInfo.CaptureOn) CaptureWrite(text.view());
+    if (!DoorInfo.LocalMode) PortSend(text);
+}
+
+void CursorLeft(int n) { Print(CursorSequence(n, 'D')); }
+void CursorRight(int n) { Print(CursorSequence(n, 'C')); }
+void CursorTo(int x, int y) {
+    Str255 seq(std::string_view(&Esc, 1));
+    seq += '[';
+    seq += IntToText(static_cast<std::int16_t>(y), 0);
+    seq += ';';
+    seq += IntToText(static_cast<std::int16_t>(x), 0);
+    seq += 'H';
+    Print(seq);
+}
+
+// Up to 24 rows is one sequence and gives back one counted line; more is
+// sent as two sequences and counts nothing.
+void CursorUp(int n) {
+    if (n <= 0) return;
+    if (n <= CursorUpMax) {
+        Print(CursorSequence(n, 'A'));
+        --Session->LinesShown;
+        return;
+    }
+    Print(CursorSequence(CursorUpStep, 'A'));
+    Print(CursorSequence(n - CursorUpStep, 'A'));
+}
+
+void EraseLeft(std::uint8_t n) {
+    CursorLeft(n);
+    PrintRaw(Str255(std::string(n, ' ')));
+    CursorLeft(n);
+}
+
+void PausePrompt() {
+    Print(GetText(PauseTextNumber) + " ");
+    GetKey();
+    EraseLeft(PromptEraseWidth);
+}
+
+void MorePrompt() {
+    Print(GetText(MoreTextNumber) + " ");
+    Str255 answer = ReadLineInPlace(MoreAnswerLength);
+    answer.Truncate(MoreAnswerLength);
+    EraseLeft(PromptEraseWidth);
+    const Str255 folded = UpperCase(answer);
+    if (folded == "NS")
+        Session->PagePause = false;
+    else if (folded == "N")
+        Session->AbortDisplay = true;
+}
+
+// The capture copy: @X codes removed, at most 79 steps through the text. A
+// code right after another code is copied unexamined; the capture pass of
+// the expansion deals with it.
+Str255 CaptureFilter(const Str255& text) {
+    Str255 result;
+    std::size_t j = 1;
+    for (std::size_t k = 1; k <= CaptureFilterSteps && j <= text.size(); ++k, ++j) {
+        const char next = text.At(j + 1);
+        if (text.At(j) == '@' && (next == 'X' || next == 'x')) j += ColourCodeLength;
+        if (j <= text.size()) result += text.At(j);
+    }
+    return result;
+}

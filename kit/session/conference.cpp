@@ -1,0 +1,144 @@
+// Conference data for the conference macros: the conference configuration
+// file CONFCFG.<node> in TextDir, the group's conference list <group>.NFO in
+// ConfInfoDir and a conference's CONFDATA.<node>. Nothing is kept between
+// calls; every call reads its file again.
+#include "kit/session/conference.h"
+
+#include <string>
+
+#include "kit/session/globals.h"
+#include "kit/util/text.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+constexpr std::size_t LineMax = 255;
+constexpr std::string_view ConferenceKeyword = "CONFERENCE";
+constexpr std::string_view FilePathKeyword = "CONF_FILEPATH";
+// Fixed columns of a CONFCFG line (counted from 1).
+constexpr std::size_t NumberColumn = 14, NumberWidth = 3;
+constexpr std::size_t NameColumn = 20, NameWidth = 20;
+
+// The conference configuration file sits in TextDir like the string table:
+// joined with a backslash.
+Str255 ConferenceConfigName(std::uint8_t node) {
+    Str255 name = Config.TextDir + "\\CONFCFG.";
+    name += IntToText(node, 0);
+    return name;
+}
+
+Str255 ReadTextLine(DosFile& f) {
+    std::string line;
+    CheckIo(DosReadLine(f, line, LineMax), "read", f.name);
+    return Str255(line);
+}
+
+// The next line that is not a comment; at the end of the file the last
+// line read is given, comment or not.
+Str255 ReadSkippingComments(DosFile& f) {
+    Str255 line = ReadTextLine(f);
+    while (line.At(1) == ';' && !DosEof(f)) line = ReadTextLine(f);
+    return line;
+}
+
+void OpenChecked(DosFile& f, const Str255& name) { CheckIo(DosOpenRead(f, name.view()), "open", name.view()); }
+void CloseChecked(DosFile& f) {
+    const std::string name = f.name;
+    CheckIo(DosClose(f), "close", name);
+}
+
+Str255 Columns(const Str255& line, std::size_t first, std::size_t width) {
+    const std::string_view v = line.view();
+    return first > v.size() ? Str255() : Str255(v.substr(first - 1, width));
+}
+
+bool FirstWordIs(const Str255& line, std::string_view keyword) {
+    return UpperCase(NthWord(line, 1)) == keyword;
+}
+
+// The name in columns 20..39 up to its first space, "_" standing for a space.
+Str255 ConferenceNameOf(const Str255& line) {
+    std::string name(Columns(line, NameColumn, NameWidth).view());
+    name = name.substr(0, name.find(' '));
+    for (char& c : name)
+        if (c == '_') c = ' ';
+    return Str255(name);
+}
+
+}  // namespace
+
+Str255 ConfName(std::uint8_t conf) {
+    DosFile f;
+    OpenChecked(f, ConferenceConfigName(DoorInfo.NodeNumber));
+    int found = -1;
+    Str255 result;
+    while (!DosEof(f) && found != conf) {
+        const Str255 line = ReadSkippingComments(f);
+        if (line.empty()) break;   // an empty line ends the file
+        std::string keyword(Columns(line, 1, ConferenceKeyword.size()).view());
+        keyword.resize(ConferenceKeyword.size(), ' ');
+        if (keyword != ConferenceKeyword) continue;
+        found = TextToInt(Columns(line, NumberColumn, NumberWidth));
+        if (found == conf) result = ConferenceNameOf(line);
+    }
+    CloseChecked(f);
+    return result;
+}
+
+Str255 ConfDir(std::uint8_t conf) {
+    DosFile f;
+    if (DosOpenRead(f, ConferenceConfigName(ThisNode).view()) != DosOk) return Str255();
+    const Str255 number = IntToText(conf, 0);
+    Str255 result;
+    while (!DosEof(f)) {
+        const Str255 line = ReadSkippingComments(f);
+        if (line.empty()) break;
+        if (NthWord(line, 2) == number) {
+            result = NthWord(line, 4);
+            break;
+        }
+    }
+    CloseChecked(f);
+    return result;
+}
+
+std::uint8_t LastDirNumber(std::uint8_t conf) {
+    Str255 name = ConfDir(conf) + "\\CONFDATA.";
+    name += IntToText(ThisNode, 0);
+    DosFile f;
+    OpenChecked(f, name);
+    std::uint8_t max = 0;
+    while (!DosEof(f)) {
+        const Str255 line = ReadSkippingComments(f);
+        if (!FirstWordIs(line, FilePathKeyword)) continue;
+        const std::int16_t n = TextToInt(NthWord(line, 2));
+        if (n > max) max = static_cast<std::uint8_t>(n);
+    }
+    CloseChecked(f);
+    return max;
+}
+
+// Position of the conference among the group's conferences; conference 0
+// does not count as a position. A later line for the same conference wins.
+std::int16_t GroupConfIndex(std::uint8_t conf) {
+    Str255 name = Config.ConfInfoDir + "\\";
+    name += DoorInfo.AccessGroup;
+    name += ".NFO";
+    DosFile f;
+    OpenChecked(f, name);
+    std::int16_t result = 0;
+    if (conf != 0) {
+        result = -1;
+        std::int16_t position = 1;
+        while (!DosEof(f)) {
+            const Str255 line = ReadTextLine(f);
+            if (line.empty()) break;
+            if (!FirstWordIs(line, ConferenceKeyword)) continue;
+            const std::int16_t n = TextToInt(NthWord(line, 2));
+            if (n == conf) result = position;
+            if (n != 0) ++position;
+        }
+    }
+    CloseChecked(f);
+    return result;
+}
