@@ -17,6 +17,8 @@ constexpr int DosAccessDenied = 5;
 constexpr int DosReadPastEnd = 100;
 constexpr int DosDiskWriteError = 101;
 constexpr int DosFileNotOpen = 103;
+constexpr int DosNotOpenForInput = 104;
+constexpr int DosNotOpenForOutput = 105;
 
 // Turns a DOS name into a host path: "\" becomes "/", a drive letter X: is
 // replaced by the folder that TAVERN_DRIVE_X names, and each component is
@@ -25,6 +27,9 @@ constexpr int DosFileNotOpen = 103;
 // Returns 0 or a DOS error number (2 for a missing file, 3 for a missing
 // folder or an unset drive).
 int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate);
+// Checks every TAVERN_DRIVE_A .. TAVERN_DRIVE_Z that is set: each must name
+// an existing folder. False with a one-line message naming the setting.
+bool DosDriveSetup(std::string& error);
 
 // An open file. Reads are buffered so that byte- and line-wise reading costs
 // a few system calls per file, not one per byte.
@@ -56,7 +61,8 @@ int DosTruncate(DosFile& f, std::uint64_t size);
 // Writes text followed by CR LF.
 int DosWriteLine(DosFile& f, std::string_view text);
 // Reads one line ending at CR LF (a lone LF or CR LF); a line longer than
-// maxLen keeps its first maxLen characters and the rest is skipped.
+// maxLen keeps its first maxLen characters and the rest is skipped. A CR not
+// followed by LF stays in the line. At the end of the file: 0, empty line.
 int DosReadLine(DosFile& f, std::string& line, std::size_t maxLen);
 // Byte-wise reading for display files.
 int DosReadByte(DosFile& f, unsigned char& b);
@@ -67,8 +73,10 @@ bool DosEof(DosFile& f);
 // folders and hidden files (a leading dot) never match.
 bool DosFindFirst(std::string_view pattern);
 
-// A failed checked operation: one "Runtime error N: ..." line on the local
-// console naming what failed and the file, then the process ends with N.
+// A failed checked operation: one "Runtime error N: what: NAME" line on the
+// local console (what empty: the plain words of N, so a missing file gives
+// "Runtime error 2: file not found: C:\TAVERN\CONFDATA.3"), then the process
+// ends with N.
 [[noreturn]] void RuntimeError(int code, std::string_view what, std::string_view dosName);
 // Plain-words description of a DOS error number ("file not found").
 const char* DosErrorText(int code);

@@ -1,0 +1,16 @@
+// Helpers the DOS layer shares between its files: DOS name comparison,
+// wildcard matching, and the DOS error number of a host failure.
+#pragma once
+
+#include <string_view>
+
+// DOS names compare without regard to the case of a..z.
+bool DosSameName(std::string_view a, std::string_view b);
+// DOS wildcard match of one name: "*" any run of characters, "?" one
+// character, case-insensitive; a pattern ending in ".*" also matches a name
+// without an extension ("*.*" matches every name, as on DOS).
+bool DosWildMatch(std::string_view pattern, std::string_view name);
+// The DOS error number for errno of a failed open.
+int DosOpenError(int err);
+// Whether the host path names an existing folder.
+bool DosIsFolder(const char* hostPath);
