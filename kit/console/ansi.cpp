@@ -1,0 +1,351 @@
+// The local ANSI emulation. Bytes go through a small state machine
+// (LocalAnsiChar) that collects ESC "[" parameters in AnsiState.Pending;
+// a final letter dispatches to one command of the table below, and every
+// other byte, or the bytes of a malformed sequence, go to the plain
+// character path (LocalPutChar) in the colours AnsiState holds.
+#include "kit/console/ansi.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "kit/console/statusline.h"
+#include "kit/session/globals.h"
+#include "platform/crt/crt.h"
+
+AnsiStateRecord AnsiState;
+
+namespace {
+
+constexpr unsigned char Esc = 27;
+constexpr int NoParam = -1;              // "none": no parameter given
+constexpr std::size_t MaxPending = 50;   // longer sequences are shown as text
+constexpr std::size_t FirstParamPos = 3; // just after ESC "["
+constexpr int MaxParamDigits = 3;        // three digits make a sequence fail
+constexpr int Columns = 80;
+constexpr int TabStop = 8;
+constexpr int DefaultForeground = 7;
+constexpr int Black = 0;
+
+// ANSI colour numbers 0..7 as PC console colours.
+constexpr std::int16_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Screen modes of the six line-mode flags, in the order they are applied.
+struct LineMode {
+    Bool8 ConfigRecord::*flag;
+    int rows;
+};
+constexpr LineMode LineModes[] = {
+    {&ConfigRecord::Lines25, 25}, {&ConfigRecord::Lines30, 30}, {&ConfigRecord::Lines34, 34},
+    {&ConfigRecord::Lines43, 43}, {&ConfigRecord::Lines50, 50}, {&ConfigRecord::Lines60, 60},
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int TextAreaRows() { return CrtWindowBottom() - CrtWindowTop() + 1; }
+
+void ShowLiteral(std::string_view text) {
+    for (char c : text) LocalPutChar(static_cast<unsigned char>(c));
+}
+
+// Shows the pending text and one more character as plain text and starts afresh.
+void FailSequence(char last) {
+    Str255 text = AnsiState.Pending;
+    text += last;
+    AnsiState.Pending = Str255();
+    ShowLiteral(text.view());
+}
+
+// Removes count characters of Pending from position FirstParamPos on.
+void DropParamChars(std::size_t count) {
+    std::string_view p = AnsiState.Pending.view();
+    Str255 rest(p.substr(0, FirstParamPos - 1));
+    rest += p.substr(std::min(p.size(), FirstParamPos - 1 + count));
+    AnsiState.Pending = rest;
+}
+
+// Takes the next parameter off Pending: NoParam when none is left, 0 for an
+// empty one, else the one- or two-digit value. Three digits show the whole
+// sequence and its final letter as text and leave Pending empty.
+int ReadParam(char final) {
+    std::string_view p = AnsiState.Pending.view();
+    if (p.size() < FirstParamPos) return NoParam;
+    std::string_view params = p.substr(FirstParamPos - 1);
+    if (std::none_of(params.begin(), params.end(), IsDigit)) return NoParam;
+    if (params[0] == ';') {
+        DropParamChars(1);
+        return 0;
+    }
+    int digits = 0;
+    int value = 0;
+    while (digits < MaxParamDigits && digits < static_cast<int>(params.size()) && IsDigit(params[digits])) {
+        value = value * 10 + (params[digits] - '0');
+        ++digits;
+    }
+    if (digits == MaxParamDigits) {
+        FailSequence(final);
+        return NoParam;
+    }
+    std::size_t used = static_cast<std::size_t>(digits);
+    if (used < params.size() && params[used] == ';') ++used;
+    DropParamChars(used);
+    return value;
+}
+
+int ReadCount(char final) {
+    int n = ReadParam(final);
+    return n == NoParam ? 1 : n;
+}
+
+void CursorUpCmd(char final) {
+    int n = ReadCount(final);
+    CrtGotoXY(CrtWhereX(), std::max(1, CrtWhereY() - n));
+}
+
+void CursorDownCmd(char final) {
+    int n = ReadCount(final);
+    CrtGotoXY(CrtWhereX(), std::min(TextAreaRows(), CrtWhereY() + n));
+}
+
+void CursorRightCmd(char final) {
+    int n = ReadCount(final);
+    CrtGotoXY(std::min(Columns, CrtWhereX() + n), CrtWhereY());
+}
+
+void CursorLeftCmd(char final) {
+    int n = ReadCount(final);
+    CrtGotoXY(std::max(1, CrtWhereX() - n), CrtWhereY());
+}
+
+// Row and column as the caller's terminal counts them; a row beyond the
+// caller's page or a column beyond 80 is not followed.
+void CursorToCmd(char final) {
+    int row = std::max(1, ReadParam(final));
+    int column = std::max(1, ReadParam(final));
+    if (column > Columns || row > DoorInfo.PageLength) return;
+    CrtGotoXY(column, row);
+}
+
+// Clears whole rows first..last of the text area to spaces on black; the
+// cursor stays where it was.
+void ClearRows(int first, int last) {
+    int x = CrtWhereX();
+    int y = CrtWhereY();
+    CrtTextBackground(Black);
+    for (int row = first; row <= last; ++row) {
+        CrtGotoXY(1, row);
+        CrtClrEol();
+    }
+    CrtGotoXY(x, y);
+}
+
+void EraseDisplayCmd(char final) {
+    switch (ReadParam(final)) {
+        case 2:
+            CrtTextBackground(Black);
+            ClearLocalScreen();
+            break;
+        case 0:
+            ClearRows(CrtWhereY(), std::min<int>(DoorInfo.PageLength, TextAreaRows()));
+            break;
+        case 1:
+            ClearRows(1, CrtWhereY());
+            break;
+        default:
+            break;
+    }
+}
+
+void EraseLineCmd(char) {
+    CrtTextBackground(Black);
+    CrtClrEol();
+}
+
+void ResetColours() {
+    AnsiState.Foreground = DefaultForeground;
+    AnsiState.Background = Black;
+    AnsiState.Bold = false;
+    AnsiState.Blink = false;
+    AnsiState.Reverse = false;
+}
+
+// One parameter of ESC [ ... m.
+void ApplyAttribute(int value) {
+    switch (value) {
+        case 0: ResetColours(); return;
+        case 1: AnsiState.Bold = true; break;
+        case 5: AnsiState.Blink = true; break;
+        case 7: AnsiState.Reverse = true; break;
+        default:
+            if (value < 30 || value > 47) return;  // not an attribute of ours
+            if (value <= 37) AnsiState.Foreground = AnsiToPc[value - 30];
+            if (value >= 40) AnsiState.Background = AnsiToPc[value - 40];
+            break;  // 38 and 39 change no colour but still count as a change
+    }
+    AnsiState.AttrChanged = true;
+}
+
+void AttributesCmd(char final) {
+    if (AnsiState.Pending == "\x1b[") ResetColours();
+    for (int value = ReadParam(final); value != NoParam; value = ReadParam(final)) ApplyAttribute(value);
+}
+
+void SavePositionCmd(char) {
+    AnsiState.SavedRow = static_cast<std::int16_t>(CrtWhereY());
+    AnsiState.SavedColumn = static_cast<std::int16_t>(CrtWhereX());
+}
+
+// One restore per save.
+void RestorePositionCmd(char) {
+    if (AnsiState.SavedRow != -1) CrtGotoXY(AnsiState.SavedColumn, AnsiState.SavedRow);
+    AnsiState.SavedRow = -1;
+    AnsiState.SavedColumn = -1;
+}
+
+struct FinalCommand {
+    char final;
+    void (*run)(char final);
+};
+constexpr FinalCommand FinalCommands[] = {
+    {'A', CursorUpCmd},   {'B', CursorDownCmd},   {'C', CursorRightCmd}, {'D', CursorLeftCmd},
+    {'H', CursorToCmd},   {'f', CursorToCmd},     {'J', EraseDisplayCmd}, {'K', EraseLineCmd},
+    {'m', AttributesCmd}, {'s', SavePositionCmd}, {'u', RestorePositionCmd},
+};
+
+const FinalCommand* FindFinal(unsigned char ch) {
+    for (const FinalCommand& c : FinalCommands)
+        if (static_cast<unsigned char>(c.final) == ch) return &c;
+    return nullptr;
+}
+
+// Bold, blink and reverse are applied to the stored colours, so they
+// accumulate over later colour changes.
+void ApplyPendingModes() {
+    if (!AnsiState.AttrChanged) return;
+    if (AnsiState.Bold) AnsiState.Foreground = static_cast<std::int16_t>(AnsiState.Foreground | 8);
+    if (AnsiState.Blink) AnsiState.Foreground = static_cast<std::int16_t>(AnsiState.Foreground | 16);
+    if (AnsiState.Reverse) std::swap(AnsiState.Foreground, AnsiState.Background);
+    AnsiState.AttrChanged = false;
+}
+
+// Backspace erases the character left of the cursor; in column 1 it
+// erases column 80 of the row above.
+void Backspace() {
+    int x = CrtWhereX();
+    int y = CrtWhereY();
+    if (x > 1) {
+        CrtWrite(8);
+        CrtWrite(' ');
+        CrtWrite(8);
+    } else if (y > 1) {
+        CrtGotoXY(Columns, y - 1);
+        CrtWrite(' ');
+        CrtGotoXY(Columns, y - 1);
+    }
+}
+
+void Tab() {
+    int x = CrtWhereX();
+    int next = (x / TabStop + 1) * TabStop;
+    if (x < Columns && next < Columns) {
+        CrtGotoXY(next, CrtWhereY());
+    } else {
+        CrtWrite(13);
+        CrtWrite(10);
+    }
+}
+
+}  // namespace
+
+void ResetAnsiState() {
+    AnsiState.Pending = Str255();
+    ResetColours();
+    AnsiState.AttrChanged = false;
+    AnsiState.SavedRow = -1;
+    AnsiState.SavedColumn = -1;
+}
+
+void LocalAnsiChar(unsigned char ch) {
+    Str255& pending = AnsiState.Pending;
+    if (ch != Esc && pending.empty()) {
+        LocalPutChar(ch);
+    } else if (ch == Esc) {
+        if (pending.empty())
+            pending = Str255("\x1b");
+        else
+            FailSequence(static_cast<char>(ch));
+    } else if (pending == "\x1b") {
+        if (ch == '[')
+            pending += '[';
+        else
+            FailSequence(static_cast<char>(ch));
+    } else if (ch == '[') {
+        FailSequence('[');
+    } else if (const FinalCommand* command = FindFinal(ch)) {
+        command->run(static_cast<char>(ch));
+        pending = Str255();
+    } else if (IsDigit(static_cast<char>(ch)) || ch == ';') {
+        pending += static_cast<char>(ch);
+        if (pending.size() > MaxPending) {
+            Str255 text = pending;
+            pending = Str255();
+            ShowLiteral(text.view());
+        }
+    } else {
+        FailSequence(static_cast<char>(ch));
+    }
+}
+
+void LocalAnsiText(const Str255& text) {
+    Str255 copy = text;  // a command may print; the caller's text stays as it was
+    for (char c : copy.view()) LocalAnsiChar(static_cast<unsigned char>(c));
+}
+
+void LocalAnsiLine(const Str255& text) {
+    LocalAnsiText(text);
+    CrtWrite(13);
+    CrtWrite(10);
+}
+
+void LocalPutChar(unsigned char ch) {
+    ApplyPendingModes();
+    CrtTextColor(AnsiState.Foreground);
+    CrtTextBackground(AnsiState.Background);
+    switch (ch) {
+        case 7: break;  // the local screen does not sound
+        case 8: Backspace(); break;
+        case 9: Tab(); break;
+        case 10:
+            CrtTextBackground(Black);
+            CrtWrite(10);
+            break;
+        case 11: CrtGotoXY(1, 1); break;
+        case 12:
+            CrtTextBackground(Black);
+            ClearLocalScreen();
+            break;
+        case 13:
+            CrtTextBackground(Black);
+            CrtWrite(13);
+            break;
+        default: CrtWrite(ch); break;
+    }
+}
+
+void ClearLocalScreen() {
+    int lastRow = Session->ScreenLines;
+    if (DoorInfo.StatusLineOn) {
+        ResetTextMode();
+        CrtWindow(1, 3, Columns, lastRow);
+        DrawStatusLine();
+    } else {
+        CrtWindow(1, 1, Columns, lastRow);
+        ResetTextMode();
+    }
+    CrtGotoXY(1, 1);
+}
+
+void ResetTextMode() {
+    int mode = Config.MonoDisplay ? ModeBW80 : ModeCO80;
+    for (const LineMode& m : LineModes)
+        if (Config.*m.flag) CrtTextMode(mode, m.rows);
+}

@@ -1,0 +1,191 @@
+// The line chat: sysop and caller type into one shared chat line that both
+// screens show, each in their own colour, with word wrap at column 78 and
+// the replacements of WORDWRAP.CFG applied as the text is typed.
+#include "kit/console/linechat.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "kit/comm/port.h"
+#include "kit/console/chat.h"
+#include "kit/console/statusline.h"
+#include "kit/console/wordwrap.h"
+#include "kit/input/keys.h"
+#include "kit/input/watchdog.h"
+#include "kit/output/display.h"
+#include "kit/output/output.h"
+#include "kit/session/activitylog.h"
+#include "kit/session/globals.h"
+#include "kit/session/nodestatus.h"
+#include "kit/util/text.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+constexpr int LastColumn = 78;
+constexpr char FromCaller = 'c';
+constexpr char FromSysop = 's';
+
+struct LineChatState {
+    Str255 line;    // the characters of the current screen line
+    Str255 origin;  // per character of line: FromCaller or FromSysop
+    int column = 1;
+    Str255 prefix;
+    ChatSpeaker speaker = ChatSpeaker::Sysop;
+    ChatSpeaker previous = ChatSpeaker::Sysop;
+    ChatWordList words;
+};
+
+void SetLine(LineChatState& st, std::string_view text, std::string_view origin) {
+    st.line = Str255(text);
+    st.origin = Str255(origin);
+}
+
+void Append(LineChatState& st, std::string_view text, char origin) {
+    std::size_t room = Str255::Capacity - st.line.size();
+    st.line += text;
+    st.origin += std::string(std::min(room, text.size()), origin);
+}
+
+void DropLast(LineChatState& st, std::size_t n) {
+    std::size_t keep = st.line.size() > n ? st.line.size() - n : 0;
+    st.line.Truncate(keep);
+    st.origin.Truncate(keep);
+}
+
+// Word wrap: the line's last word moves to a new line when the line holds
+// more than one word (or begins with a space) and does not end in a space;
+// otherwise only a new line is started and a single long word stays split.
+void WrapLine(LineChatState& st) {
+    std::string_view line = st.line.view();
+    bool movable = !line.empty() && (!NthWord(st.line, 2).empty() || line.front() == ' ') && line.back() != ' ';
+    if (!movable) {
+        PrintLn(Str255());
+        SetLine(st, {}, {});
+        st.column = 1;
+        return;
+    }
+    std::size_t start = line.rfind(' ') + 1;
+    Str255 word(line.substr(start));
+    Str255 origin(st.origin.view().substr(start));
+    EraseLeft(static_cast<std::uint8_t>(word.size()));
+    PrintLn(Str255());
+    SetLine(st, word.view(), origin.view());
+    ShowChatWord(word, origin.view().find(FromCaller) != std::string_view::npos);
+    st.column = static_cast<int>(word.size()) + 1;
+}
+
+// The replacements, entry by entry in file order, each tested against the
+// line as the earlier ones left it.
+void ApplyReplacements(LineChatState& st) {
+    for (int i = 0; i < st.words.count; ++i) {
+        const ChatWord& w = st.words.entry[i];
+        std::size_t n = w.from.size();
+        std::string_view line = st.line.view();
+        if (n == 0 || n > line.size()) continue;
+        if (!(UpperCase(Str255(line.substr(line.size() - n))) == w.from)) continue;
+        EraseLeft(static_cast<std::uint8_t>(n));
+        DropLast(st, n);
+        st.column -= static_cast<int>(n);
+        Str255 to(w.to.view());
+        if (st.column + static_cast<int>(to.size()) > LastColumn) {
+            PrintLn(Str255());
+            Print(st.prefix + to);
+            SetLine(st, {}, {});
+            Append(st, to.view(), FromSysop);
+            st.column = static_cast<int>(to.size()) + 1;
+        } else {
+            Print(st.prefix + to);
+            Append(st, to.view(), FromSysop);
+            st.column += static_cast<int>(to.size());
+        }
+    }
+}
+
+void Type(LineChatState& st, unsigned char ch) {
+    ShowChatChar(st.prefix, ch);
+    Append(st, std::string_view(reinterpret_cast<const char*>(&ch), 1),
+           st.speaker == ChatSpeaker::Caller ? FromCaller : FromSysop);
+    ++st.column;
+    ApplyReplacements(st);
+}
+
+void HandleChar(LineChatState& st, unsigned char ch) {
+    if (st.column > LastColumn && ch != ' ' && ch != ChatCr && ch != ChatBackspace) {
+        WrapLine(st);
+        Type(st, ch);
+        return;
+    }
+    switch (ch) {
+        case ChatBackspace:
+            if (st.column > 1) {
+                EraseLeft(1);
+                DropLast(st, 1);
+                --st.column;
+            }
+            break;
+        case ChatCr:
+            PrintLn(Str255());
+            st.column = 1;
+            SetLine(st, {}, {});
+            break;
+        default: Type(st, ch); break;
+    }
+}
+
+// Step 1 takes a local key through the chat key reader, which carries out
+// the sysop's keys; a byte from the caller that the reader took first is
+// the caller's. Step 2 takes the caller's byte.
+ChatInput ReadLineChatInput(bool& ended) {
+    ChatInput in;
+    if (Watchdog()) {
+        unsigned char k = GetChatKey();
+        if (Session->KeySource == KeyFromCaller) {
+            TakeChatKey(in, ChatSpeaker::Caller, k);
+            return in;
+        }
+        TakeChatKey(in, ChatSpeaker::Sysop, k);
+        if (k == ChatEsc) {
+            ended = true;
+            in.accepted = false;
+        }
+    }
+    if (!DoorInfo.LocalMode && PortCharReady()) TakeChatKey(in, ChatSpeaker::Caller, WaitChar());
+    return in;
+}
+
+Str255 ChatFile(const char* name) {
+    return Str255(LanguageDir(Config, DoorInfo.Language).view()) + name;
+}
+
+}  // namespace
+
+void LineChat(std::uint8_t mode) {
+    WriteLog("Sysop started linechat.");
+    WriteNodeStatus(ChatNodeStatus, Str255());
+    LineChatState st;
+    LoadChatWordList(st.words);
+    DoorInfo.ChatRequest = false;
+    DrawStatusLine();
+    ForceChatLanguage();
+    ShowDisplayFile(ChatFile(mode == 2 ? "\\CHATSTA1" : "\\CHATSTAR"));
+    Session->PagePause = false;
+    st.prefix = ChatPrefix(ChatSpeaker::Sysop);
+
+    bool ended = false;
+    while (!ended) {
+        ChatInput in = ReadLineChatInput(ended);
+        if (in.hasSpeaker) st.speaker = in.speaker;
+        if (st.speaker != st.previous) {
+            st.prefix = ChatPrefix(st.speaker);
+            st.previous = st.speaker;
+        }
+        if (in.accepted) HandleChar(st, in.ch);
+        if (!in.keyed) PlatformWait(ChatIdleWaitMs);
+    }
+
+    ShowDisplayFile(ChatFile("\\CHATEND"));
+    Session->PagePause = true;
+    WriteLog("Sysop ended linechat.");
+}
