@@ -44,8 +44,8 @@ int ReadRecordFile(std::string_view dosName, void* target, std::size_t size) {
     DosFile f;
     int err = DosOpenRead(f, dosName);
     if (err != DosOk) return err;
-    CheckIo(DosReadRecord(f, target, size), "read", dosName);
-    CheckIo(DosClose(f), "close", dosName);
+    CheckIo(DosReadRecord(f, target, size), {}, dosName);
+    CheckIo(DosClose(f), {}, dosName);
     return DosOk;
 }
 
@@ -61,7 +61,7 @@ int LoadStringTable() {
     if (err != DosOk) return err;
     unsigned char record[StringRecordBytes];
     for (int n = 1; n <= StringsRequired; ++n) {
-        CheckIo(DosReadRecord(f, record, sizeof record), "read", name.view());
+        CheckIo(DosReadRecord(f, record, sizeof record), {}, name.view());
         if (unsigned char* place = TextPlace(n)) std::memcpy(place, record, sizeof record);
     }
     // The last fifty texts are optional: loading stops at the first one
@@ -74,7 +74,7 @@ int LoadStringTable() {
         }
         if (unsigned char* place = TextPlace(n)) std::memcpy(place, record, sizeof record);
     }
-    CheckIo(DosClose(f), "close", name.view());
+    CheckIo(DosClose(f), {}, name.view());
     return result;
 }
 
