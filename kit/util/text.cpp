@@ -1,0 +1,164 @@
+// Text, number, date and time helpers: the exact formats every part of the
+// kit and the door prints numbers, times and dates in.
+#include "kit/util/text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/dos/dos.h"
+
+namespace {
+
+constexpr std::int32_t NoElapsedTime = std::numeric_limits<std::int32_t>::max();
+constexpr int MinutesPerDay = 24 * 60;
+constexpr std::size_t ClockTextLength = 8;  // hh:mm:ss
+
+int DigitValue(char c, bool hex) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (!hex) return -1;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+Str255 PadLeft(std::string_view digits, int width) {
+    Str255 r;
+    for (int i = static_cast<int>(digits.size()); i < width && i < 255; ++i) r += ' ';
+    r += digits;
+    return r;
+}
+
+}  // namespace
+
+Str255 UpperCase(const Str255& text) {
+    Str255 r = text;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        if (r.ch[i] >= 'a' && r.ch[i] <= 'z') r.ch[i] = static_cast<char>(r.ch[i] - 'a' + 'A');
+    return r;
+}
+
+bool TextToLong(const Str255& text, std::int32_t& value) {
+    std::string_view s = text.view();
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    bool hex = i < s.size() && s[i] == '$';
+    if (hex) ++i;
+    if (i == s.size()) return false;
+    const std::int64_t limit = negative ? -std::int64_t(std::numeric_limits<std::int32_t>::min())
+                                        : std::int64_t(std::numeric_limits<std::int32_t>::max());
+    std::int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        int d = DigitValue(s[i], hex);
+        if (d < 0) return false;
+        v = v * (hex ? 16 : 10) + d;
+        if (v > limit) return false;
+    }
+    value = static_cast<std::int32_t>(negative ? -v : v);
+    return true;
+}
+
+std::int16_t TextToInt(const Str255& text) {
+    std::int32_t v;
+    if (!TextToLong(text, v)) return 0;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFF));
+}
+
+Str255 IntToText(std::int16_t value, int width) { return LongToText(value, width); }
+
+Str255 LongToText(std::int32_t value, int width) {
+    char buf[16];
+    int n = std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(value));
+    return PadLeft(std::string_view(buf, static_cast<std::size_t>(n)), width);
+}
+
+Str255 TwoDigits(std::uint16_t value) {
+    Str255 r = LongToText(value, 0);
+    if (r.size() == 1) return "0" + r;
+    return r;
+}
+
+// Halves are rounded away from zero (2.5 gives 3, -2.5 gives -3), as the
+// DOS run-time's Round and its whole-number real output do.
+Str255 RealToText(double value, int width) {
+    char buf[400];
+    double whole = std::round(value) + 0.0;  // + 0.0 turns -0 into 0
+    int n = std::snprintf(buf, sizeof buf, "%.0f", whole);
+    if (n < 0) n = 0;
+    return PadLeft(std::string_view(buf, std::min<std::size_t>(static_cast<std::size_t>(n), 255)), width);
+}
+
+Str255 FitText(const Str255& text, int width, bool pad) {
+    if (width < 0) width = 0;
+    Str255 r = text;
+    r.Truncate(static_cast<std::size_t>(width));
+    if (pad)
+        while (static_cast<int>(r.size()) < width && r.size() < 255) r += ' ';
+    return r;
+}
+
+Str255 NthWord(const Str255& text, int n) {
+    std::string_view s = text.view();
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    for (int k = 1; k < n; ++k) {
+        while (i < s.size() && s[i] != ' ') ++i;
+        while (i < s.size() && s[i] == ' ') ++i;
+    }
+    if (i >= s.size()) return Str255();
+    std::size_t end = s.find(' ', i);
+    return Str255(s.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+}
+
+Str255 StripBackslash(const Str255& path) {
+    Str255 r = path;
+    if (!r.empty() && r[r.size() - 1] == '\\') r.Truncate(r.size() - 1);
+    return r;
+}
+
+bool FileExists(const Str255& name) { return DosFindFirst(name.view()); }
+
+Str255 TimeText() {
+    DosDateTime t = DosNow();
+    return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+Str255 ShortTimeText() {
+    DosDateTime t = DosNow();
+    return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
+}
+
+Str255 DateText() {
+    DosDateTime t = DosNow();
+    int year = t.year < 2000 ? t.year - 1900 : t.year - 2000;
+    return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(static_cast<std::uint16_t>(year));
+}
+
+// Steps minute by minute from start's hh:mm (with now's seconds) until the
+// text equals now. A pair of real times of day meets within one day of
+// steps; a text no clock shows ("25:00:00", letters) never would, so the
+// count stops there with the same answer as a text of the wrong length.
+std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
+    if (start.size() != ClockTextLength || now.size() != ClockTextLength) return NoElapsedTime;
+    std::string_view n = now.view();
+    Str255 cursor = Str255(start.view().substr(0, 6)) + n.substr(6, 2);
+    std::int32_t count = 0;
+    while (!(cursor == now)) {
+        if (count == MinutesPerDay) return NoElapsedTime;
+        int h = TextToInt(Str255(cursor.view().substr(0, 2)));
+        int m = TextToInt(Str255(cursor.view().substr(3, 2))) + 1;
+        ++count;
+        if (h == 23 && m > 59) {
+            h = 0;
+            m = 0;
+        } else if (m > 59) {
+            m = 0;
+            ++h;
+        }
+        cursor = TwoDigits(static_cast<std::uint16_t>(h)) + n.substr(2, 1) +
+                 TwoDigits(static_cast<std::uint16_t>(m)) + n.substr(5, 3);
+    }
+    return count * 60;
+}
