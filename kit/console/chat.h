@@ -69,3 +69,13 @@ inline void ShowChatWord(const Str255& text, bool literal) {
     else
         Print(text);
 }
+
+// A kept line of a split-chat window with its writer's colour prefix.
+inline void ShowChatLine(const Str255& prefix, const Str255& text, bool literal) {
+    if (literal) {
+        Print(prefix);
+        PrintLiteral(text);
+    } else {
+        Print(prefix + text);
+    }
+}
