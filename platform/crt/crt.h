@@ -79,3 +79,4 @@ std::uint16_t CrtCursorShape();
 // Sounds and the tone state, recorded for tests.
 int CrtCurrentTone();   // 0 when silent
 int CrtToneCount();     // tones started since the model was reset
+int CrtBellCount();     // bells (character 7) written since the model was reset

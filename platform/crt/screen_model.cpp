@@ -1,0 +1,154 @@
+#include "platform/crt/screen_model.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr int SupportedRowCounts[] = {25, 30, 34, 43, 50, 60};
+constexpr unsigned char Bell = 7, Backspace = 8, LineFeedChar = 10, CarriageReturn = 13;
+constexpr int ModeCO80Value = 3;
+}  // namespace
+
+ScreenModel::ScreenModel(int rows) { Reset(rows); }
+
+bool ScreenModel::SupportedRows(int rows) {
+    return std::find(std::begin(SupportedRowCounts), std::end(SupportedRowCounts), rows) !=
+           std::end(SupportedRowCounts);
+}
+
+void ScreenModel::Reset(int rows) {
+    biosData_.fill(0);
+    cursorShape_ = NormalCursorShape;
+    border_ = 0;
+    blink_ = true;
+    refresh_ = true;
+    tone_ = toneCount_ = bellCount_ = 0;
+    rows_ = SupportedRows(rows) ? rows : 25;
+    TextMode(ModeCO80Value, rows_);
+}
+
+unsigned char ScreenModel::CellChar(int x, int y) const {
+    if (x < 1 || x > Columns || y < 1 || y > rows_) return 0;
+    return video_[(std::size_t(y - 1) * Columns + (x - 1)) * 2];
+}
+
+std::uint8_t ScreenModel::CellAttr(int x, int y) const {
+    if (x < 1 || x > Columns || y < 1 || y > rows_) return 0;
+    return video_[(std::size_t(y - 1) * Columns + (x - 1)) * 2 + 1];
+}
+
+void ScreenModel::SetWindow(int x1, int y1, int x2, int y2) {
+    if (x1 < 1 || y1 < 1 || x2 > Columns || y2 > rows_ || x1 > x2 || y1 > y2) return;
+    winLeft_ = x1 - 1;
+    winTop_ = y1 - 1;
+    winRight_ = x2 - 1;
+    winBottom_ = y2 - 1;
+    curX_ = winLeft_;
+    curY_ = winTop_;
+}
+
+void ScreenModel::GotoXY(int x, int y) {
+    if (x < 1 || y < 1 || x > winRight_ - winLeft_ + 1 || y > winBottom_ - winTop_ + 1) return;
+    curX_ = winLeft_ + x - 1;
+    curY_ = winTop_ + y - 1;
+}
+
+void ScreenModel::TextColor(int c) {
+    std::uint8_t colour = std::uint8_t(c & 0x0F);
+    if (c > 15) colour |= 0x80;
+    attr_ = std::uint8_t((attr_ & 0x70) | colour);
+}
+
+void ScreenModel::TextBackground(int c) { attr_ = std::uint8_t((attr_ & 0x8F) | ((c & 0x07) << 4)); }
+
+void ScreenModel::FillRow(int row, int fromCol, int toCol, std::uint8_t attr) {
+    for (int col = fromCol; col <= toCol; ++col) {
+        std::uint8_t* cell = CellAt(col, row);
+        cell[0] = ' ';
+        cell[1] = attr;
+    }
+}
+
+void ScreenModel::ClrScr() {
+    for (int row = winTop_; row <= winBottom_; ++row) FillRow(row, winLeft_, winRight_, attr_);
+    curX_ = winLeft_;
+    curY_ = winTop_;
+}
+
+void ScreenModel::ClrEol() { FillRow(curY_, curX_, winRight_, attr_); }
+
+void ScreenModel::ScrollWindowUp() {
+    const std::size_t width = std::size_t(winRight_ - winLeft_ + 1) * 2;
+    for (int row = winTop_; row < winBottom_; ++row) std::memmove(CellAt(winLeft_, row), CellAt(winLeft_, row + 1), width);
+    FillRow(winBottom_, winLeft_, winRight_, attr_);
+}
+
+void ScreenModel::LineFeed() {
+    if (curY_ < winBottom_)
+        ++curY_;
+    else
+        ScrollWindowUp();
+}
+
+void ScreenModel::Write(unsigned char ch) {
+    transcript_.Write(ch);
+    switch (ch) {
+    case Bell:
+        ++bellCount_;
+        return;
+    case Backspace:
+        if (curX_ > winLeft_) --curX_;
+        return;
+    case LineFeedChar:
+        LineFeed();
+        return;
+    case CarriageReturn:
+        curX_ = winLeft_;
+        return;
+    default:
+        break;
+    }
+    std::uint8_t* cell = CellAt(curX_, curY_);
+    cell[0] = ch;
+    cell[1] = attr_;
+    if (curX_ < winRight_) {
+        ++curX_;
+    } else {
+        curX_ = winLeft_;
+        LineFeed();
+    }
+}
+
+void ScreenModel::TextMode(int mode, int rows) {
+    mode_ = mode;
+    if (SupportedRows(rows)) rows_ = rows;
+    for (std::size_t i = 0; i < video_.size(); i += 2) {
+        video_[i] = ' ';
+        video_[i + 1] = StartupAttr;
+    }
+    winLeft_ = 0;
+    winTop_ = 0;
+    winRight_ = Columns - 1;
+    winBottom_ = rows_ - 1;
+    curX_ = curY_ = 0;
+    attr_ = StartupAttr;
+    transcript_.Clear();
+}
+
+void ScreenModel::WriteCharAttr(unsigned char ch, std::uint8_t attr, int count) {
+    const int cells = Columns * rows_;
+    for (int pos = curY_ * Columns + curX_; count > 0 && pos < cells; --count, ++pos) {
+        std::uint8_t* cell = CellAt(pos % Columns, pos / Columns);
+        cell[0] = ch;
+        cell[1] = attr;
+    }
+}
+
+void ScreenModel::Sound(int hz) {
+    if (hz <= 0) {
+        tone_ = 0;
+        return;
+    }
+    if (tone_ != hz) ++toneCount_;
+    tone_ = hz;
+}

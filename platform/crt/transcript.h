@@ -1,0 +1,31 @@
+// What was written through the console output since the last screen reset,
+// kept as text lines so that start-up errors, the closing report and
+// runtime errors stay readable after the program ends. Bounded to the last
+// lines, as a screen would be.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+class Transcript {
+public:
+    static constexpr std::size_t MaxLines = 50;
+    static constexpr std::size_t Width = 80;
+
+    // Follows the console's own moves: CR to column 1, backspace one column
+    // left, LF to the next line, column 80 wraps; bells leave no trace.
+    void Write(unsigned char ch);
+    void Clear();
+    // The lines in CP437, trailing spaces removed; the unfinished last line
+    // is included when it holds anything.
+    std::vector<std::string> Lines() const;
+
+private:
+    void EndLine();
+
+    std::deque<std::string> done_;
+    std::string current_;
+    std::size_t column_ = 0;
+};
