@@ -24,3 +24,15 @@ void MachineStartHeadless();
 void MachineAttachLine(int com, std::unique_ptr<HostLine> line, int base = -1, int irq = -1);
 // The line of a COM port, or nullptr.
 HostLine* MachineLine(int com);
+
+// The wait's side of start-up: SIGPIPE ignored, SIGHUP and SIGTERM ask for
+// the end, SIGUSR1 for a screen dump, each waking a wait in progress; the
+// bound machine's services wait through PlatformWait. hostConsole: the
+// wait also serves the host view and its keyboard. Clears an earlier end
+// request, so a fresh headless machine starts clean.
+void PlatformWaitSetup(bool hostConsole);
+// Writes every line's buffered output and reads what has arrived, without
+// waiting.
+void PlatformPumpLines();
+// Gives every line up to hostMs to write what it still holds.
+void PlatformDrainLines(int hostMs);

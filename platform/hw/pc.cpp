@@ -1,0 +1,52 @@
+// The kit's view of the PC: port I/O, vectors, interrupt flag and software
+// interrupts on the bound machine. Interrupts that became due are taken
+// after a port access and when interrupts are enabled, as the processor
+// takes them after an instruction.
+#include "platform/hw/pc.h"
+
+#include "platform/hw/pcmachine.h"
+
+std::uint8_t PortIn(std::uint16_t port) {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return UnmappedPortValue;
+    std::uint8_t v = m->bus.In(port);
+    m->DeliverInterrupts();
+    return v;
+}
+
+void PortOut(std::uint16_t port, std::uint8_t value) {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return;
+    m->bus.Out(port, value);
+    m->DeliverInterrupts();
+}
+
+InterruptHandler GetIntVec(std::uint8_t vector) {
+    Machine* m = BoundMachine();
+    return m == nullptr ? nullptr : m->vectors[vector];
+}
+
+void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
+    if (Machine* m = BoundMachine()) m->vectors[vector] = handler;
+}
+
+void DisableInterrupts() {
+    if (Machine* m = BoundMachine()) m->interruptFlag = false;
+}
+
+void EnableInterrupts() {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return;
+    m->interruptFlag = true;
+    m->DeliverInterrupts();
+}
+
+void Intr(std::uint8_t n, Registers& r) {
+    Machine* m = BoundMachine();
+    if (m == nullptr || m->softwareInterrupts[n] == nullptr) return;
+    m->softwareInterrupts[n](r);
+}
+
+void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service) {
+    if (Machine* m = BoundMachine()) m->softwareInterrupts[n] = service;
+}

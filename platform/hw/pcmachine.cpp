@@ -1,0 +1,113 @@
+// The machine: COM ports on the bus, interrupt delivery, platform waits.
+#include "platform/hw/pcmachine.h"
+
+#include "platform/line/line.h"
+
+namespace {
+
+constexpr std::uint16_t StandardBase[ComPortCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
+constexpr int StandardIrq[ComPortCount] = {4, 3, 4, 3, 3, 3, 3, 3};
+constexpr int MasterIrqCount = 8;
+// A handler that never clears its device's request would otherwise be
+// entered forever; the rest waits for the next platform call.
+constexpr int MaxDeliveriesPerCall = 1024;
+
+Machine* Bound = nullptr;
+
+std::string Hex(unsigned v) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    do {
+        s.insert(s.begin(), digits[v & 0xF]);
+        v >>= 4;
+    } while (v != 0);
+    return s + "h";
+}
+
+}  // namespace
+
+std::uint16_t ComStandardBase(int com) { return com >= 1 && com <= ComPortCount ? StandardBase[com - 1] : 0; }
+int ComStandardIrq(int com) { return com >= 1 && com <= ComPortCount ? StandardIrq[com - 1] : 0; }
+
+Machine::Machine() { bus.Map(PicCommandPort, 2, &pic); }
+
+Machine::~Machine() {
+    if (Bound == this) Bound = nullptr;
+}
+
+bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int irq, std::string& error) {
+    if (com < 1 || com > ComPortCount) {
+        error = "COM" + std::to_string(com) + " is not a port (1..8)";
+        return false;
+    }
+    if (line == nullptr) {
+        error = "no line";
+        return false;
+    }
+    Port& p = ports_[com - 1];
+    if (p.uart != nullptr) bus.Unmap(p.uart.get());
+    p = Port{};
+    if (base < 0) base = ComStandardBase(com);
+    if (irq < 0) irq = ComStandardIrq(com);
+    if (base > 0xFFFF - (UartReg::Count - 1)) {
+        error = "base " + Hex(unsigned(base)) + " is not an I/O address";
+        return false;
+    }
+    if (irq >= MasterIrqCount) {
+        error = "irq " + std::to_string(irq) + " is not on the master interrupt controller (0..7)";
+        return false;
+    }
+    auto uart = std::make_unique<UartModel>(line.get());
+    if (!bus.Map(static_cast<std::uint16_t>(base), UartReg::Count, uart.get())) {
+        error = "another device answers at base " + Hex(unsigned(base));
+        return false;
+    }
+    p.line = std::move(line);
+    p.uart = std::move(uart);
+    p.irq = irq;
+    return true;
+}
+
+HostLine* Machine::Line(int com) const {
+    return com >= 1 && com <= ComPortCount ? ports_[com - 1].line.get() : nullptr;
+}
+
+UartModel* Machine::Uart(int com) const {
+    return com >= 1 && com <= ComPortCount ? ports_[com - 1].uart.get() : nullptr;
+}
+
+// Lines sharing an IRQ are wired together: the line is up while any is.
+std::uint8_t Machine::RequestLines() {
+    std::uint8_t lines = 0;
+    for (Port& p : ports_) {
+        if (p.uart != nullptr && p.uart->InterruptRaised()) lines = static_cast<std::uint8_t>(lines | (1u << p.irq));
+    }
+    return lines;
+}
+
+int Machine::DeliverInterrupts() {
+    int delivered = 0;
+    while (interruptFlag && delivered < MaxDeliveriesPerCall) {
+        pic.SetRequests(RequestLines());
+        int irq = pic.NextDue();
+        if (irq < 0) break;
+        InterruptHandler handler = vectors[pic.Vector(irq)];
+        // No handler behind the vector: nothing to enter, the request stays.
+        if (handler == nullptr) break;
+        pic.Acknowledge(irq);
+        interruptFlag = false;
+        handler();
+        interruptFlag = true;
+        ++delivered;
+    }
+    return delivered;
+}
+
+bool Machine::Wait(int hostMs) {
+    if (waitHook == nullptr) return false;
+    waitHook(hostMs);
+    return endRequested == nullptr || !endRequested();
+}
+
+void BindMachine(Machine* machine) { Bound = machine; }
+Machine* BoundMachine() { return Bound; }

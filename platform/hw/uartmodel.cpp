@@ -1,0 +1,241 @@
+// The 8250/16450 UART model: register file and line side.
+#include "platform/hw/uartmodel.h"
+
+#include "platform/line/line.h"
+
+using namespace UartBit;
+
+namespace {
+
+constexpr std::uint8_t FramingBits = 0x3F;  // word length, stop bits, parity
+constexpr std::uint8_t ModemControlBits = 0x1F;
+
+}  // namespace
+
+UartFraming UartDecodeFraming(std::uint8_t lcr) {
+    UartFraming f{};
+    f.dataBits = 5 + (lcr & 0x03);
+    f.stopBits = (lcr & 0x04) ? 2 : 1;
+    if (!(lcr & 0x08)) {
+        f.parity = 'N';
+    } else if (lcr & 0x20) {
+        f.parity = (lcr & 0x10) ? 'S' : 'M';  // stick parity: even select gives space
+    } else {
+        f.parity = (lcr & 0x10) ? 'E' : 'O';
+    }
+    return f;
+}
+
+unsigned long UartSpeed(std::uint16_t divisor) {
+    unsigned long d = divisor == 0 ? 0x10000UL : divisor;
+    unsigned long speed = UartClock / d;
+    return speed == 0 ? 1 : speed;
+}
+
+UartModel::UartModel(HostLine* line) : line_(line) {}
+
+bool UartModel::DataReady() const {
+    if (Loopback()) return loopReady_;
+    return line_ != nullptr && line_->InputCount() > 0;
+}
+
+// Room in the line's send buffer. A full buffer is pumped once before the
+// chip reports it busy, so a driver polling this bit always makes progress
+// as fast as the host takes the bytes.
+bool UartModel::TransmitRoom() {
+    if (Loopback() || line_ == nullptr) return true;
+    if (line_->SendRoom() > 0) return true;
+    line_->Pump();
+    return line_->SendRoom() > 0;
+}
+
+void UartModel::NoteRoom(bool room) {
+    if (room && !roomLast_) transmitPending_ = true;
+    roomLast_ = room;
+}
+
+std::uint8_t UartModel::Read(std::uint16_t offset) {
+    bool dlab = (lcr_ & LcrDlab) != 0;
+    switch (offset) {
+    case UartReg::Data:
+        return dlab ? static_cast<std::uint8_t>(divisor_ & 0xFF) : ReadData();
+    case UartReg::InterruptEnable:
+        return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
+    case UartReg::InterruptId:
+        return InterruptId();
+    case UartReg::LineControl:
+        return lcr_;
+    case UartReg::ModemControl:
+        return mcr_;
+    case UartReg::LineStatus:
+        return LineStatus();
+    case UartReg::ModemStatus:
+        return ModemStatus();
+    case UartReg::Scratch:
+        return scr_;
+    default:
+        return UnmappedPortValue;
+    }
+}
+
+void UartModel::Write(std::uint16_t offset, std::uint8_t value) {
+    bool dlab = (lcr_ & LcrDlab) != 0;
+    switch (offset) {
+    case UartReg::Data:
+        if (dlab) {
+            divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
+            divisorWritten_ = true;
+        } else {
+            WriteData(value);
+        }
+        break;
+    case UartReg::InterruptEnable:
+        if (dlab) {
+            divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FF) | (value << 8));
+            divisorWritten_ = true;
+        } else {
+            // Enabling the transmit interrupt with the register empty
+            // raises it at once, as the 8250 does.
+            if ((value & IerTransmit) && !(ier_ & IerTransmit) && TransmitRoom()) transmitPending_ = true;
+            ier_ = value & 0x0F;
+        }
+        break;
+    case UartReg::LineControl:
+        WriteLineControl(value);
+        break;
+    case UartReg::ModemControl:
+        WriteModemControl(value);
+        break;
+    case UartReg::Scratch:
+        scr_ = value;
+        break;
+    default:  // IIR is read-only; a 16450 has no FIFO control
+        break;
+    }
+}
+
+std::uint8_t UartModel::ReadData() {
+    if (Loopback()) {
+        if (loopReady_) lastRbr_ = loopByte_;
+        loopReady_ = false;
+        return lastRbr_;
+    }
+    if (line_ != nullptr) {
+        int b = line_->ReadInput();
+        if (b >= 0) lastRbr_ = static_cast<std::uint8_t>(b);
+    }
+    return lastRbr_;
+}
+
+void UartModel::WriteData(std::uint8_t value) {
+    transmitPending_ = false;
+    if (Loopback()) {
+        // A byte arriving while the last one is unread overruns it.
+        if (loopReady_) lsrErrors_ |= LsrOverrun;
+        loopByte_ = value;
+        loopReady_ = true;
+    } else if (line_ != nullptr) {
+        line_->Send(&value, 1);
+    }
+    bool room = TransmitRoom();
+    // The byte moves on at once, so the holding register is empty again.
+    if (room) transmitPending_ = true;
+    roomLast_ = room;
+}
+
+// The pending source of highest priority: line status, received data,
+// transmit holding empty, modem status.
+std::uint8_t UartModel::PendingSource() {
+    if ((ier_ & IerLineStatus) && (lsrErrors_ & LsrErrors)) return IirLineStatus;
+    if ((ier_ & IerReceived) && DataReady()) return IirReceived;
+    if (ier_ & IerTransmit) {
+        if (line_ != nullptr && !Loopback()) NoteRoom(line_->SendRoom() > 0);
+        if (transmitPending_) return IirTransmit;
+    }
+    if ((ier_ & IerModemStatus) && (msrDelta_ & 0x0F)) return IirModemStatus;
+    return IirNone;
+}
+
+std::uint8_t UartModel::InterruptId() {
+    std::uint8_t id = PendingSource();
+    // Reading the identification acknowledges a transmit interrupt.
+    if (id == IirTransmit) transmitPending_ = false;
+    return id;
+}
+
+bool UartModel::InterruptRaised() {
+    if (!(mcr_ & McrOut2)) return false;
+    return PendingSource() != IirNone;
+}
+
+std::uint8_t UartModel::LineStatus() {
+    std::uint8_t v = lsrErrors_;
+    lsrErrors_ = 0;
+    if (DataReady()) v |= LsrDataReady;
+    bool room = TransmitRoom();
+    NoteRoom(room);
+    if (room) v |= LsrTransmitEmpty | LsrShiftEmpty;
+    return v;
+}
+
+// CTS, DSR, RI, DCD in the upper nibble; in loopback they are RTS, DTR,
+// OUT1 and OUT2.
+std::uint8_t UartModel::ModemInputs() const {
+    std::uint8_t v = 0;
+    if (Loopback()) {
+        if (mcr_ & McrRts) v |= MsrCts;
+        if (mcr_ & McrDtr) v |= MsrDsr;
+        if (mcr_ & McrOut1) v |= MsrRi;
+        if (mcr_ & McrOut2) v |= MsrDcd;
+        return v;
+    }
+    if (line_ == nullptr) return 0;
+    if (line_->Cts()) v |= MsrCts;
+    if (line_->Dsr()) v |= MsrDsr;
+    if (line_->Ring()) v |= MsrRi;
+    if (line_->Carrier()) v |= MsrDcd;
+    return v;
+}
+
+std::uint8_t UartModel::ModemStatus() {
+    std::uint8_t now = ModemInputs();
+    if (msrSampled_) {
+        std::uint8_t changed = now ^ msrLast_;
+        if (changed & MsrCts) msrDelta_ |= MsrDeltaCts;
+        if (changed & MsrDsr) msrDelta_ |= MsrDeltaDsr;
+        if ((msrLast_ & MsrRi) && !(now & MsrRi)) msrDelta_ |= MsrTrailingRi;
+        if (changed & MsrDcd) msrDelta_ |= MsrDeltaDcd;
+    }
+    msrSampled_ = true;
+    msrLast_ = now;
+    std::uint8_t v = now | msrDelta_;
+    msrDelta_ = 0;
+    return v;
+}
+
+void UartModel::WriteLineControl(std::uint8_t value) {
+    lcr_ = value;
+    if (value & LcrDlab) return;
+    // The line takes speed and framing once the divisor has been set; a
+    // later change of either is handed on, an unchanged one is not.
+    if (!divisorWritten_ || line_ == nullptr) return;
+    std::uint8_t framing = value & FramingBits;
+    if (configured_ && divisor_ == configuredDivisor_ && framing == configuredFraming_) return;
+    configured_ = true;
+    configuredDivisor_ = divisor_;
+    configuredFraming_ = framing;
+    UartFraming f = UartDecodeFraming(value);
+    line_->Configure(UartSpeed(divisor_), f.dataBits, f.parity, f.stopBits);
+}
+
+void UartModel::WriteModemControl(std::uint8_t value) {
+    value &= ModemControlBits;
+    // In loopback the outputs to the modem are held inactive.
+    auto out = [](std::uint8_t mcr, std::uint8_t bit) { return (mcr & bit) && !(mcr & McrLoop); };
+    bool dtrWas = out(mcr_, McrDtr), rtsWas = out(mcr_, McrRts);
+    mcr_ = value;
+    bool dtr = out(mcr_, McrDtr), rts = out(mcr_, McrRts);
+    if (line_ == nullptr) return;
+    if (dtr != dtrWas) line_->SetDtr(dtr);
+    if (rts != rtsWas) line_->SetRts(rts);
+}

@@ -1,0 +1,110 @@
+// The 8250/16450 UART as a device on the I/O bus, its line side on a host
+// line. The receive register is the head of the line's input: a received
+// byte waits there with data-ready set, and reading it lets the next one
+// in. Transmit-holding-empty follows the room in the line's send buffer;
+// the modem status inputs follow the line's signals; DTR and RTS go out to
+// the line; divisor and line control set the line's speed and framing.
+// No register access makes a system call, except a status read with the
+// line's send buffer full, which pumps the line once.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/hw/iobus.h"
+
+class HostLine;
+
+// Register offsets from the base address.
+namespace UartReg {
+constexpr std::uint16_t Data = 0;            // RBR / THR; divisor low with DLAB
+constexpr std::uint16_t InterruptEnable = 1; // IER; divisor high with DLAB
+constexpr std::uint16_t InterruptId = 2;     // IIR (read); FCR of a 16550 (write, no effect)
+constexpr std::uint16_t LineControl = 3;
+constexpr std::uint16_t ModemControl = 4;
+constexpr std::uint16_t LineStatus = 5;
+constexpr std::uint16_t ModemStatus = 6;
+constexpr std::uint16_t Scratch = 7;
+constexpr std::uint16_t Count = 8;
+}  // namespace UartReg
+
+namespace UartBit {
+constexpr std::uint8_t IerReceived = 0x01, IerTransmit = 0x02, IerLineStatus = 0x04, IerModemStatus = 0x08;
+constexpr std::uint8_t IirNone = 0x01, IirLineStatus = 0x06, IirReceived = 0x04, IirTransmit = 0x02,
+                       IirModemStatus = 0x00;
+constexpr std::uint8_t LcrDlab = 0x80, LcrBreak = 0x40;
+constexpr std::uint8_t McrDtr = 0x01, McrRts = 0x02, McrOut1 = 0x04, McrOut2 = 0x08, McrLoop = 0x10;
+constexpr std::uint8_t LsrDataReady = 0x01, LsrOverrun = 0x02, LsrErrors = 0x1E, LsrTransmitEmpty = 0x20,
+                       LsrShiftEmpty = 0x40;
+constexpr std::uint8_t MsrDeltaCts = 0x01, MsrDeltaDsr = 0x02, MsrTrailingRi = 0x04, MsrDeltaDcd = 0x08;
+constexpr std::uint8_t MsrCts = 0x10, MsrDsr = 0x20, MsrRi = 0x40, MsrDcd = 0x80;
+}  // namespace UartBit
+
+// The crystal of a PC serial port: speed = 115200 / divisor.
+constexpr unsigned long UartClock = 115200;
+
+class UartModel : public IoDevice {
+public:
+    // The chip as the BBS leaves it to a door: DTR, RTS and OUT2 on, 8N1 at
+    // 9600 bits per second, no interrupt enabled.
+    explicit UartModel(HostLine* line);
+
+    std::uint8_t Read(std::uint16_t offset) override;
+    void Write(std::uint16_t offset, std::uint8_t value) override;
+
+    // The chip's interrupt output: an enabled source is pending and OUT2,
+    // the PC's gate between the chip and the interrupt controller, is on.
+    bool InterruptRaised();
+
+    // Register state, for tests and for the driver of the machine.
+    std::uint8_t ModemControl() const { return mcr_; }
+    std::uint8_t LineControl() const { return lcr_; }
+    std::uint16_t Divisor() const { return divisor_; }
+
+private:
+    std::uint8_t ReadData();
+    void WriteData(std::uint8_t value);
+    std::uint8_t InterruptId();
+    std::uint8_t PendingSource();
+    void NoteRoom(bool room);
+    std::uint8_t LineStatus();
+    std::uint8_t ModemStatus();
+    std::uint8_t ModemInputs() const;
+    void WriteLineControl(std::uint8_t value);
+    void WriteModemControl(std::uint8_t value);
+    bool DataReady() const;
+    bool TransmitRoom();
+    bool Loopback() const { return (mcr_ & UartBit::McrLoop) != 0; }
+
+    HostLine* line_;
+    std::uint8_t ier_ = 0;
+    std::uint8_t lcr_ = 0x03;
+    std::uint8_t mcr_ = UartBit::McrDtr | UartBit::McrRts | UartBit::McrOut2;
+    std::uint8_t scr_ = 0;
+    std::uint16_t divisor_ = 12;
+    std::uint8_t lastRbr_ = 0;          // what RBR shows when nothing waits
+    std::uint8_t lsrErrors_ = 0;        // overrun etc., cleared by reading LSR
+    bool transmitPending_ = false;      // THRE interrupt not yet acknowledged
+    bool roomLast_ = true;              // the line had room at the last look
+    std::uint8_t msrLast_ = 0;          // modem inputs at the last MSR read
+    bool msrSampled_ = false;
+    std::uint8_t msrDelta_ = 0;         // delta bits not yet read
+    // The loopback path holds its byte in the chip itself.
+    bool loopReady_ = false;
+    std::uint8_t loopByte_ = 0;
+    // Speed and framing last handed to the line; the line is configured once
+    // a divisor has been programmed and DLAB cleared.
+    bool divisorWritten_ = false;
+    bool configured_ = false;
+    std::uint16_t configuredDivisor_ = 0;
+    std::uint8_t configuredFraming_ = 0;
+};
+
+// Line settings the line control register encodes.
+struct UartFraming {
+    int dataBits;
+    char parity;  // 'N', 'O', 'E', 'M' (stick mark), 'S' (stick space)
+    int stopBits;
+};
+UartFraming UartDecodeFraming(std::uint8_t lineControl);
+// Speed for a divisor (0 counts as 65536, as the chip does).
+unsigned long UartSpeed(std::uint16_t divisor);

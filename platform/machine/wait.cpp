@@ -1,0 +1,227 @@
+// The platform wait: lines pumped, the host view served, interrupts
+// delivered, and a sleep in poll() until a line, the keyboard or a signal
+// wakes it. SIGHUP/SIGTERM and SIGUSR1 reach the wait through a self-pipe.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <vector>
+
+#include "platform/crt/host.h"
+#include "platform/dos/dos.h"
+#include "platform/hw/pcmachine.h"
+#include "platform/line/line.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+volatile std::sig_atomic_t EndSignalled = 0;
+volatile std::sig_atomic_t DumpSignalled = 0;
+int WakeRead = -1, WakeWrite = -1;
+bool HostConsole = false;
+// A descriptor that reported hang-up or error: polling it again would
+// return at once for ever, so it sits out until its line changes it.
+std::array<int, ComPortCount> HungFd = [] {
+    std::array<int, ComPortCount> a{};
+    a.fill(-1);
+    return a;
+}();
+int HungConsoleFd = -1;
+
+void Wake() {
+    int saved = errno;
+    char b = 1;
+    [[maybe_unused]] ssize_t n = write(WakeWrite, &b, 1);
+    errno = saved;
+}
+
+void OnEndSignal(int) {
+    EndSignalled = 1;
+    Wake();
+}
+
+void OnDumpSignal(int) {
+    DumpSignalled = 1;
+    Wake();
+}
+
+bool MakeWakePipe() {
+    if (WakeRead >= 0) return true;
+    int fds[2];
+    if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    WakeRead = fds[0];
+    WakeWrite = fds[1];
+    return true;
+}
+
+void Catch(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+void DrainWakePipe() {
+    char buf[64];
+    while (read(WakeRead, buf, sizeof buf) > 0) {
+    }
+}
+
+std::size_t InputWaiting() {
+    std::size_t n = 0;
+    if (Machine* m = BoundMachine()) {
+        for (int com = 1; com <= ComPortCount; ++com)
+            if (HostLine* line = m->Line(com)) n += line->InputCount();
+    }
+    return n;
+}
+
+int DeliverDue() {
+    Machine* m = BoundMachine();
+    return m == nullptr ? 0 : m->DeliverInterrupts();
+}
+
+bool HandleDump() {
+    if (!DumpSignalled) return false;
+    DumpSignalled = 0;
+    if (HostConsole) CrtWriteDump();
+    return true;
+}
+
+// What has happened since the caller last looked: new bytes from a line,
+// interrupts taken, a dump written.
+bool Pass() {
+    std::size_t before = InputWaiting();
+    PlatformPumpLines();
+    bool activity = InputWaiting() > before;
+    if (DeliverDue() > 0) activity = true;
+    if (HandleDump()) activity = true;
+    if (HostConsole) CrtHostRefresh(false);
+    return activity;
+}
+
+struct PollSet {
+    std::vector<pollfd> fds;
+    std::vector<int> lineOf;  // COM number of each entry, 0 for the others
+    int consoleIndex = -1;
+
+    void Add(int fd, short events, int com) {
+        fds.push_back({fd, events, 0});
+        lineOf.push_back(com);
+    }
+};
+
+PollSet BuildPollSet() {
+    PollSet set;
+    set.Add(WakeRead, POLLIN, 0);
+    if (Machine* m = BoundMachine()) {
+        for (int com = 1; com <= ComPortCount; ++com) {
+            HostLine* line = m->Line(com);
+            if (line == nullptr) continue;
+            int fd = line->PollFd();
+            if (fd != HungFd[com - 1]) HungFd[com - 1] = -1;
+            if (fd >= 0 && line->PollEvents() != 0 && fd != HungFd[com - 1]) set.Add(fd, line->PollEvents(), com);
+            if (line->ExtraPollFd() >= 0) set.Add(line->ExtraPollFd(), POLLIN, 0);
+        }
+    }
+    if (HostConsole) {
+        int fd = CrtInputFd();
+        if (fd != HungConsoleFd) HungConsoleFd = -1;
+        if (fd >= 0 && fd != HungConsoleFd) {
+            set.consoleIndex = static_cast<int>(set.fds.size());
+            set.Add(fd, POLLIN, 0);
+        }
+    }
+    return set;
+}
+
+// Sleeps in poll() for at most timeoutMs; true when the console has input.
+bool Sleep(int timeoutMs) {
+    PollSet set = BuildPollSet();
+    int n = poll(set.fds.data(), set.fds.size(), timeoutMs);
+    if (n <= 0) return false;
+    constexpr short Broken = POLLHUP | POLLERR | POLLNVAL;
+    if (set.fds[0].revents & POLLIN) DrainWakePipe();
+    for (std::size_t i = 1; i < set.fds.size(); ++i) {
+        if (!(set.fds[i].revents & Broken)) continue;
+        if (set.lineOf[i] != 0) HungFd[set.lineOf[i] - 1] = set.fds[i].fd;
+        if (static_cast<int>(i) == set.consoleIndex) HungConsoleFd = set.fds[i].fd;
+    }
+    return set.consoleIndex >= 0 && set.fds[set.consoleIndex].revents != 0;
+}
+
+int HostTimeout(int clockMs) {
+    if (clockMs <= 0) return 0;
+    double ms = std::ceil(DosHostMs(clockMs));
+    if (!(ms > 0)) return 0;
+    return ms >= INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+void WaitHost(int hostMs) {
+    bool activity = Pass();
+    int timeout = activity ? 0 : hostMs;
+    int keyTimeout = HostConsole ? CrtInputTimeoutMs() : -1;
+    if (keyTimeout >= 0 && keyTimeout < timeout) timeout = keyTimeout;
+    bool keys = Sleep(timeout);
+    if (HostConsole && (keys || keyTimeout >= 0)) CrtHostInput();
+    Pass();
+}
+
+}  // namespace
+
+void PlatformWaitSetup(bool hostConsole) {
+    HostConsole = hostConsole;
+    EndSignalled = 0;
+    DumpSignalled = 0;
+    HungFd.fill(-1);
+    HungConsoleFd = -1;
+    if (MakeWakePipe()) {
+        DrainWakePipe();
+        Catch(SIGHUP, OnEndSignal);
+        Catch(SIGTERM, OnEndSignal);
+        Catch(SIGUSR1, OnDumpSignal);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    if (Machine* m = BoundMachine()) {
+        m->waitHook = WaitHost;
+        m->endRequested = PlatformEndRequested;
+    }
+}
+
+void PlatformWait(int clockMs) { WaitHost(HostTimeout(clockMs)); }
+
+bool PlatformEndRequested() { return EndSignalled != 0; }
+
+void PlatformPumpLines() {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return;
+    for (int com = 1; com <= ComPortCount; ++com)
+        if (HostLine* line = m->Line(com)) line->Pump();
+}
+
+// Output still held shows as a line asking to poll for writing.
+void PlatformDrainLines(int hostMs) {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hostMs);
+    for (int com = 1; com <= ComPortCount; ++com) {
+        HostLine* line = m->Line(com);
+        if (line == nullptr) continue;
+        for (;;) {
+            line->Pump();
+            int fd = line->PollFd();
+            if (fd < 0 || !(line->PollEvents() & POLLOUT)) break;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+        }
+    }
+}
