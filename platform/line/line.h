@@ -63,3 +63,7 @@ std::unique_ptr<HostLine> OpenHostLine(const LineSettings& settings, std::string
 
 // Where a line reports waiting for its first caller (the local console).
 void SetLineNotice(void (*notice)(std::string_view text));
+// Asked when a signal interrupts a line's wait for its first caller: true
+// ends the wait (the line then has no carrier), so SIGTERM and SIGHUP are
+// not held up by a caller who never comes.
+void SetLineWaitAbort(bool (*abort)());

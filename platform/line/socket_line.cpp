@@ -1,0 +1,323 @@
+// A null-modem line over TCP: a port where one caller connects, a connected
+// socket handed over by the BBS, or a connection out to a BBS. Carrier is
+// the connection; dropping DTR shuts it down.
+//
+// A listening line works like a modem waiting for a call. A connection
+// that comes in is held unanswered and rings. The door answers it the
+// first time it talks to the line (its first output, or a carrier check
+// after that), waiting for a call if none is there yet. Until then carrier
+// reads on, so a door the sysop uses locally, which checks carrier but
+// never sends, neither waits nor ends, and sees the ring.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/line/line_kinds.h"
+#include "platform/line/stream_line.h"
+
+namespace {
+
+constexpr int kBacklog = 4;
+constexpr int kConnectTimeoutMs = 10000;
+constexpr long long kRingCheckMs = 5;
+constexpr int kRefusalsPerPump = 16;
+
+std::string Endpoint(const std::string& host, int port) {
+    bool v6 = host.find(':') != std::string::npos;
+    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+int BoundPort(int fd) {
+    sockaddr_storage a{};
+    socklen_t len = sizeof a;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return -1;
+    if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in&>(a).sin_port);
+    if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6&>(a).sin6_port);
+    return -1;
+}
+
+void NoDelay(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // fails harmlessly off TCP
+}
+
+class SocketLine final : public StreamLine {
+public:
+    explicit SocketLine(const LineSettings& settings) : StreamLine(settings) {}
+    ~SocketLine() override;
+
+    bool Listen(const std::string& host, int port, std::string& error);
+    bool Inherit(int fd, std::string& error);
+    bool ConnectOut(const std::string& host, int port, std::string& error);
+
+    bool Carrier() override;
+    bool Ring() override;
+    // The "modem" is always ready; only the caller comes and goes.
+    bool Cts() override { return true; }
+    bool Dsr() override { return true; }
+    void SetDtr(bool on) override;
+    void SetRts(bool) override {}
+    void Configure(unsigned long, int, char, int) override {}
+    int ExtraPollFd() const override;
+
+protected:
+    bool Ready() override;
+    void AfterPump() override;
+
+private:
+    bool Connected() const { return in_.fd >= 0 && !Lost(); }
+    bool Idle() const { return listener_ >= 0 && in_.fd < 0 && !Lost(); }
+    bool WaitForCaller();
+    void TakeCaller(int fd, bool offer);
+    void RefuseCallers();
+    void WatchRinging();
+
+    int listener_ = -1;
+    int ringing_ = -1;  // a connection held unanswered
+    std::string where_;
+    bool dtr_ = true;
+    long long ringCheckedMs_ = -1;
+};
+
+SocketLine::~SocketLine() {
+    if (Connected()) Drain();
+    if (in_.fd >= 0) close(in_.fd);
+    if (ringing_ >= 0) close(ringing_);
+    if (listener_ >= 0) close(listener_);
+}
+
+bool SocketLine::Listen(const std::string& host, int port, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string endpoint = Endpoint(host, port);
+    int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (rc != 0) {
+        error = "cannot listen on " + endpoint + ": " + gai_strerror(rc);
+        return false;
+    }
+    int err = 0;
+    for (addrinfo* a = found; a && listener_ < 0; a = a->ai_next) {
+        int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            err = errno;
+            continue;
+        }
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, kBacklog) == 0) {
+            listener_ = fd;
+        } else {
+            err = errno;
+            close(fd);
+        }
+    }
+    freeaddrinfo(found);
+    if (listener_ < 0) {
+        error = "cannot listen on " + endpoint + ": " + std::strerror(err);
+        return false;
+    }
+    where_ = Endpoint(host, BoundPort(listener_));
+    return true;
+}
+
+bool SocketLine::Inherit(int fd, std::string& error) {
+    std::string name = "socket:" + std::to_string(fd);
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0) {
+        error = name + (errno == EBADF ? " is not an open descriptor" : " is not a socket");
+        return false;
+    }
+    if (type != SOCK_STREAM) {
+        error = name + " is not a stream socket";
+        return false;
+    }
+    sockaddr_storage peer{};
+    len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
+        error = name + " is not connected";
+        return false;
+    }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    TakeCaller(fd, false);
+    return true;
+}
+
+bool SocketLine::ConnectOut(const std::string& host, int port, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string endpoint = Endpoint(host, port);
+    int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (rc != 0) {
+        error = "cannot connect to " + endpoint + ": " + gai_strerror(rc);
+        return false;
+    }
+    int err = ECONNREFUSED, connected = -1;
+    for (addrinfo* a = found; a && connected < 0; a = a->ai_next) {
+        int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            err = errno;
+            continue;
+        }
+        if (connect(fd, a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
+            err = errno;
+            close(fd);
+            continue;
+        }
+        int soerr = ETIMEDOUT;
+        if (LinePoll(fd, POLLOUT, kConnectTimeoutMs)) {
+            socklen_t len = sizeof soerr;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+        }
+        if (soerr == 0) {
+            connected = fd;
+        } else {
+            err = soerr;
+            close(fd);
+        }
+    }
+    freeaddrinfo(found);
+    if (connected < 0) {
+        error = "cannot connect to " + endpoint + ": " + std::strerror(err);
+        return false;
+    }
+    NoDelay(connected);
+    TakeCaller(connected, false);
+    return true;
+}
+
+void SocketLine::TakeCaller(int fd, bool offer) {
+    in_ = out_ = LineIo{fd, true};
+    if (offer && telnet_) {
+        // The offer goes out before anything the door printed while it waited.
+        std::string bytes;
+        telnet_->Offer(bytes);
+        PrependOutput(bytes);
+    }
+}
+
+bool SocketLine::WaitForCaller() {
+    WatchRinging();
+    if (ringing_ >= 0) {
+        int fd = ringing_;
+        ringing_ = -1;
+        TakeCaller(fd, true);
+        return true;
+    }
+    if (!LinePoll(listener_, POLLIN, 0)) LineNotice("Waiting for a caller on " + where_);
+    for (;;) {
+        int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            NoDelay(fd);
+            TakeCaller(fd, true);
+            return true;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
+            LineNotice(std::string("Cannot take a caller on ") + where_ + ": " + std::strerror(errno));
+            break;
+        }
+        bool aborted = false;
+        if (!LinePoll(listener_, POLLIN, -1, &aborted)) break;
+    }
+    LoseCarrier();
+    return false;
+}
+
+// Holds the first connection that comes in while the line has no caller,
+// and lets it go when that caller gives up.
+void SocketLine::WatchRinging() {
+    if (ringing_ < 0) {
+        ringing_ = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (ringing_ >= 0) NoDelay(ringing_);
+        return;
+    }
+    char b;
+    long r = recv(ringing_, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        close(ringing_);
+        ringing_ = -1;
+    }
+}
+
+// A further caller while the line is busy is taken and closed at once.
+void SocketLine::RefuseCallers() {
+    for (int i = 0; i < kRefusalsPerPump; ++i) {
+        int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        close(fd);
+    }
+}
+
+bool SocketLine::Ready() {
+    if (in_.fd >= 0) return !Lost();
+    // Output waiting on a line nobody has called yet waits for the caller.
+    return Idle() && PendingOutput() && WaitForCaller();
+}
+
+void SocketLine::AfterPump() {
+    if (listener_ < 0) return;
+    if (Idle()) WatchRinging();
+    RefuseCallers();
+}
+
+bool SocketLine::Carrier() {
+    if (Idle() && EverSent()) WaitForCaller();
+    return Connected() || Idle();
+}
+
+bool SocketLine::Ring() {
+    if (!Idle()) return false;
+    // The modem status is read in bursts; look at the socket every few ms.
+    long long now = LineNowMs();
+    if (ringCheckedMs_ < 0 || now - ringCheckedMs_ >= kRingCheckMs) {
+        ringCheckedMs_ = now;
+        WatchRinging();
+    }
+    return ringing_ >= 0;
+}
+
+void SocketLine::SetDtr(bool on) {
+    if (dtr_ && !on) {
+        // What the door sent before hanging up still reaches the caller; the
+        // socket is shut down, not just closed, since the BBS may hold a copy.
+        if (Connected()) {
+            Drain();
+            shutdown(in_.fd, SHUT_RDWR);
+        }
+        if (ringing_ >= 0) {
+            close(ringing_);
+            ringing_ = -1;
+        }
+        LoseCarrier();
+    }
+    dtr_ = on;
+}
+
+// Every connection that comes in is taken at the next pump (held, answered
+// or refused), so the listener never stays readable and cannot spin a wait.
+int SocketLine::ExtraPollFd() const { return listener_; }
+
+}  // namespace
+
+std::unique_ptr<HostLine> OpenSocketLine(const LineSettings& settings, std::string& error) {
+    auto line = std::make_unique<SocketLine>(settings);
+    bool ok = false;
+    if (settings.socketFd >= 0) ok = line->Inherit(settings.socketFd, error);
+    else if (!settings.serverHost.empty()) ok = line->ConnectOut(settings.serverHost, settings.listenPort, error);
+    else ok = line->Listen(settings.bindAddress, settings.listenPort, error);
+    if (!ok) return nullptr;
+    return line;
+}

@@ -1,0 +1,183 @@
+#include "platform/line/stream_line.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// A caller whose side takes nothing for this long while output waits is gone.
+constexpr long long kSendStallMs = 30000;
+// Drain gives up when output stops moving for this long, or after the cap.
+constexpr long long kDrainStallMs = 3000;
+constexpr long long kDrainMaxMs = 20000;
+
+bool Transient(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR || err == ENOBUFS; }
+
+}  // namespace
+
+long LineIo::Read(void* buffer, std::size_t n) const {
+    return socket ? ::recv(fd, buffer, n, MSG_DONTWAIT) : ::read(fd, buffer, n);
+}
+
+long LineIo::Write(const void* buffer, std::size_t n) const {
+    return socket ? ::send(fd, buffer, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, buffer, n);
+}
+
+StreamLine::StreamLine(const LineSettings& settings) : utf8_(settings.utf8) {
+    if (settings.telnet) telnet_ = std::make_unique<TelnetCodec>();
+}
+
+// How many wire bytes one kit byte may become: three for a CP437 glyph in
+// UTF-8, two for a doubled FFh under telnet (UTF-8 never holds FFh).
+std::size_t StreamLine::Expansion() const {
+    if (utf8_) return 3;
+    return telnet_ ? 2 : 1;
+}
+
+std::size_t StreamLine::SendRoom() const {
+    // Without carrier the bytes go nowhere; never make a sender wait for room.
+    if (lost_) return kSendCapacity / Expansion();
+    return sent_.Room() / Expansion();
+}
+
+void StreamLine::Send(const std::uint8_t* data, std::size_t n) {
+    if (n > 0) everSent_ = true;
+    while (n > 0 && !lost_) {
+        std::size_t room = SendRoom();
+        if (room == 0) {
+            if (!WaitForRoom()) return;
+            continue;
+        }
+        std::size_t k = std::min(n, room);
+        Queue(data, k);
+        data += k;
+        n -= k;
+    }
+}
+
+void StreamLine::Queue(const std::uint8_t* data, std::size_t n) {
+    const std::uint8_t* p = data;
+    std::size_t len = n;
+    if (utf8_) {
+        // Control codes stay codes (ESC, CR, LF, BEL drive the caller's
+        // terminal); only the characters from 80h up need a UTF-8 form.
+        scratch_.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (data[i] < 0x80) scratch_.push_back(static_cast<char>(data[i]));
+            else AppendUtf8(scratch_, Cp437ToUnicode(data[i]));
+        }
+        p = reinterpret_cast<const std::uint8_t*>(scratch_.data());
+        len = scratch_.size();
+    }
+    if (telnet_) {
+        scratch2_.clear();
+        telnet_->Encode(p, len, scratch2_);
+        p = reinterpret_cast<const std::uint8_t*>(scratch2_.data());
+        len = scratch2_.size();
+    }
+    sent_.Append(p, len);
+}
+
+bool StreamLine::WaitForRoom() {
+    long long lastProgress = LineNowMs();
+    while (!lost_) {
+        std::size_t before = sent_.Size();
+        Pump();
+        if (lost_) return false;
+        if (SendRoom() > 0) return true;
+        long long now = LineNowMs();
+        if (sent_.Size() < before) lastProgress = now;
+        long long left = kSendStallMs - (now - lastProgress);
+        if (left <= 0) {
+            LoseCarrier();
+            return false;
+        }
+        WaitWritable(static_cast<int>(left));
+    }
+    return false;
+}
+
+void StreamLine::WaitWritable(int ms) {
+    if (out_.fd >= 0) LinePoll(out_.fd, POLLOUT, ms);
+}
+
+void StreamLine::Pump() {
+    if (Ready()) {
+        Flush();
+        if (!lost_) Fill();
+    }
+    AfterPump();
+}
+
+void StreamLine::Flush() {
+    if (sent_.Empty()) return;
+    long n = out_.Write(sent_.Data(), sent_.Size());
+    ++stats_.writes;
+    if (n > 0) sent_.Consume(static_cast<std::size_t>(n));
+    else if (n < 0 && !Transient(errno)) LoseCarrier();
+}
+
+void StreamLine::Fill() {
+    std::size_t n = std::min(kReadChunk, received_.Room());
+    // Telnet answers go into the send buffer; a peer that floods requests
+    // without taking our answers is read no faster than it reads.
+    if (telnet_) n = std::min(n, sent_.Room());
+    if (n == 0) return;
+    long r = in_.Read(readBuffer_, n);
+    ++stats_.reads;
+    if (r > 0) Accept(readBuffer_, static_cast<std::size_t>(r));
+    else if (r == 0 || !Transient(errno)) LoseCarrier();
+}
+
+void StreamLine::Accept(const std::uint8_t* raw, std::size_t n) {
+    const std::uint8_t* p = raw;
+    std::size_t len = n;
+    if (telnet_) {
+        scratch_.clear();
+        replies_.clear();
+        telnet_->Decode(raw, n, scratch_, replies_);
+        sent_.Append(replies_.data(), replies_.size());
+        p = reinterpret_cast<const std::uint8_t*>(scratch_.data());
+        len = scratch_.size();
+    }
+    if (!utf8_) {
+        received_.Append(p, len);
+        return;
+    }
+    scratch2_.clear();
+    for (std::size_t i = 0; i < len; ++i) {
+        char32_t u = 0;
+        if (!decoder_.Feed(p[i], u)) continue;
+        int c = u < 0x80 ? static_cast<int>(u) : UnicodeToCp437(u);
+        scratch2_.push_back(static_cast<char>(c < 0 ? '?' : c));
+    }
+    received_.Append(scratch2_.data(), scratch2_.size());
+}
+
+void StreamLine::Drain() {
+    long long start = LineNowMs(), lastProgress = start;
+    while (in_.fd >= 0 && !lost_ && !sent_.Empty()) {
+        std::size_t before = sent_.Size();
+        Pump();
+        if (lost_ || sent_.Empty()) return;
+        long long now = LineNowMs();
+        if (sent_.Size() < before) lastProgress = now;
+        long long left = std::min(kDrainStallMs - (now - lastProgress), kDrainMaxMs - (now - start));
+        if (left <= 0) return;
+        WaitWritable(static_cast<int>(left));
+    }
+}
+
+short StreamLine::PollEvents() const {
+    if (lost_ || in_.fd < 0) return 0;
+    short events = 0;
+    if (received_.Room() > 0 && (!telnet_ || sent_.Room() > 0)) events |= POLLIN;
+    if (!sent_.Empty() && out_.fd == in_.fd) events |= POLLOUT;
+    return events;
+}
+
+int StreamLine::PollFd() const { return PollEvents() ? in_.fd : -1; }

@@ -1,0 +1,100 @@
+// The part every host line shares: a send buffer written at Pump with one
+// write, a receive buffer filled at Pump with one read, telnet and UTF-8
+// conversion between the kit's CP437 bytes and the wire, and carrier loss
+// on end of file or a dead connection. The kinds of line add how they
+// connect and what their modem signals are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dos/cp437.h"
+#include "platform/line/byte_queue.h"
+#include "platform/line/line.h"
+#include "platform/line/telnet_codec.h"
+
+// Reads and writes on one descriptor without blocking; sockets use
+// MSG_DONTWAIT (so a socket shared with the BBS keeps its own flags) and
+// never raise SIGPIPE.
+struct LineIo {
+    int fd = -1;
+    bool socket = false;
+    long Read(void* buffer, std::size_t n) const;
+    long Write(const void* buffer, std::size_t n) const;
+};
+
+struct LineStats {
+    std::size_t writes = 0;  // write calls that reached the host
+    std::size_t reads = 0;
+};
+
+class StreamLine : public HostLine {
+public:
+    static constexpr std::size_t kSendCapacity = 16 * 1024;
+    static constexpr std::size_t kReceiveCapacity = 16 * 1024;
+    static constexpr std::size_t kReadChunk = 4 * 1024;
+
+    StreamLine(const LineSettings& settings);
+
+    std::size_t InputCount() const override { return received_.Size(); }
+    int PeekInput() const override { return received_.Front(); }
+    int ReadInput() override { return received_.Pop(); }
+    std::size_t SendRoom() const override;
+    void Send(const std::uint8_t* data, std::size_t n) override;
+    void Pump() override;
+    void Drain() override;
+
+    int PollFd() const override;
+    short PollEvents() const override;
+
+    const LineStats& Stats() const { return stats_; }
+    // The telnet side, when the line speaks telnet.
+    const TelnetCodec* Telnet() const { return telnet_.get(); }
+
+protected:
+    // Whether bytes can move now; a listening line may wait for its caller
+    // here when output is pending.
+    virtual bool Ready() { return in_.fd >= 0 && !lost_; }
+    // Runs at every pump after the transfers (refused callers, signals).
+    virtual void AfterPump() {}
+    // Carrier is gone for good: the peer closed, reset or the device failed.
+    void LoseCarrier() { lost_ = true; }
+    bool Lost() const { return lost_; }
+    bool PendingOutput() const { return !sent_.Empty(); }
+    // The door has sent something to the line (it talks to a caller).
+    bool EverSent() const { return everSent_; }
+    void PrependOutput(const std::string& bytes) { sent_.Prepend(bytes.data(), bytes.size()); }
+    // Waits up to ms for the output descriptor to take bytes.
+    void WaitWritable(int ms);
+
+    LineIo in_, out_;
+    std::unique_ptr<TelnetCodec> telnet_;
+
+private:
+    void Flush();
+    void Fill();
+    void Accept(const std::uint8_t* raw, std::size_t n);
+    void Queue(const std::uint8_t* data, std::size_t n);
+    bool WaitForRoom();
+    std::size_t Expansion() const;
+
+    bool utf8_;
+    bool lost_ = false;
+    bool everSent_ = false;
+    ByteQueue sent_{kSendCapacity};
+    ByteQueue received_{kReceiveCapacity};
+    Utf8Decoder decoder_;
+    std::string scratch_, scratch2_, replies_;
+    std::uint8_t readBuffer_[kReadChunk];
+    LineStats stats_;
+};
+
+// Milliseconds of a monotonic clock, for the line's own bounded waits.
+long long LineNowMs();
+// Waits for events on fd up to ms (-1: no limit); false on timeout. A
+// signal ends the wait early only when the abort hook says so (aborted set).
+bool LinePoll(int fd, short events, int ms, bool* aborted = nullptr);
+// Reports through the notice hook (or standard error without one).
+void LineNotice(std::string_view text);
