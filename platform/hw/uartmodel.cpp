@@ -152,7 +152,12 @@ std::uint8_t UartModel::PendingSource() {
         if (line_ != nullptr && !Loopback()) NoteRoom(line_->SendRoom() > 0);
         if (transmitPending_) return IirTransmit;
     }
-    if ((ier_ & IerModemStatus) && (msrDelta_ & 0x0F)) return IirModemStatus;
+    if (ier_ & IerModemStatus) {
+        // Only a driver that asks for modem interrupts has the inputs
+        // watched between its reads of the modem status.
+        SampleModem();
+        if (msrDelta_ & 0x0F) return IirModemStatus;
+    }
     return IirNone;
 }
 
@@ -197,7 +202,8 @@ std::uint8_t UartModel::ModemInputs() const {
     return v;
 }
 
-std::uint8_t UartModel::ModemStatus() {
+// Changes of the modem inputs since the last look latch the delta bits.
+void UartModel::SampleModem() {
     std::uint8_t now = ModemInputs();
     if (msrSampled_) {
         std::uint8_t changed = now ^ msrLast_;
@@ -208,7 +214,11 @@ std::uint8_t UartModel::ModemStatus() {
     }
     msrSampled_ = true;
     msrLast_ = now;
-    std::uint8_t v = now | msrDelta_;
+}
+
+std::uint8_t UartModel::ModemStatus() {
+    SampleModem();
+    std::uint8_t v = msrLast_ | msrDelta_;
     msrDelta_ = 0;
     return v;
 }

@@ -68,6 +68,7 @@ private:
     void NoteRoom(bool room);
     std::uint8_t LineStatus();
     std::uint8_t ModemStatus();
+    void SampleModem();
     std::uint8_t ModemInputs() const;
     void WriteLineControl(std::uint8_t value);
     void WriteModemControl(std::uint8_t value);

@@ -1,0 +1,366 @@
+// The 8250 model's registers as a driver sees them, over a scripted line.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/hw/pcmachine.h"
+#include "platform/hw/uartmodel.h"
+#include "platform/line/line.h"
+
+namespace {
+
+using namespace UartReg;
+using namespace UartBit;
+
+// A line whose signals and buffers the test sets; it records what the chip
+// asked of it.
+class ScriptLine : public HostLine {
+public:
+    std::deque<std::uint8_t> input;
+    std::string sent;
+    std::size_t room = 16, capacity = 16;
+    bool pumpFrees = true;
+    bool carrier = true, ring = false, cts = true, dsr = true;
+    int pumps = 0;
+    std::vector<bool> dtr, rts;
+    struct Setup {
+        unsigned long speed;
+        int dataBits;
+        char parity;
+        int stopBits;
+    };
+    std::vector<Setup> setups;
+
+    std::size_t InputCount() const override { return input.size(); }
+    int PeekInput() const override { return input.empty() ? -1 : input.front(); }
+    int ReadInput() override {
+        if (input.empty()) return -1;
+        int b = input.front();
+        input.pop_front();
+        return b;
+    }
+    std::size_t SendRoom() const override { return room; }
+    void Send(const std::uint8_t* data, std::size_t n) override {
+        sent.append(reinterpret_cast<const char*>(data), n);
+        room = n > room ? 0 : room - n;
+    }
+    void Pump() override {
+        ++pumps;
+        if (pumpFrees) room = capacity;
+    }
+    void Drain() override { room = capacity; }
+    bool Carrier() override { return carrier; }
+    bool Ring() override { return ring; }
+    bool Cts() override { return cts; }
+    bool Dsr() override { return dsr; }
+    void SetDtr(bool on) override { dtr.push_back(on); }
+    void SetRts(bool on) override { rts.push_back(on); }
+    void Configure(unsigned long speed, int dataBits, char parity, int stopBits) override {
+        setups.push_back({speed, dataBits, parity, stopBits});
+    }
+    int PollFd() const override { return -1; }
+    short PollEvents() const override { return 0; }
+};
+
+struct Chip {
+    ScriptLine line;
+    UartModel uart{&line};
+    std::uint8_t In(std::uint16_t reg) { return uart.Read(reg); }
+    void Out(std::uint16_t reg, std::uint8_t v) { uart.Write(reg, v); }
+    void ProgramDivisor(std::uint16_t divisor, std::uint8_t lcr) {
+        Out(LineControl, lcr | LcrDlab);
+        Out(Data, divisor & 0xFF);
+        Out(InterruptEnable, divisor >> 8);
+        Out(LineControl, lcr);
+    }
+};
+
+TEST(UartModel, LineControlAndDivisorConfigureTheLine) {
+    struct Case {
+        std::uint16_t divisor;
+        std::uint8_t lcr;
+        unsigned long speed;
+        int dataBits;
+        char parity;
+        int stopBits;
+    } cases[] = {
+        {12, 0x1A, 9600, 7, 'E', 1},   {12, 0x07, 9600, 8, 'N', 2},  {384, 0x03, 300, 8, 'N', 1},
+        {96, 0x0B, 1200, 8, 'O', 1},   {6, 0x00, 19200, 5, 'N', 1},  {3, 0x01, 38400, 6, 'N', 1},
+        {2, 0x3B, 57600, 8, 'S', 1},   {1, 0x2B, 115200, 8, 'M', 1}, {0, 0x03, 1, 8, 'N', 1},
+    };
+    for (const Case& c : cases) {
+        Chip chip;
+        chip.ProgramDivisor(c.divisor, c.lcr);
+        ASSERT_EQ(chip.line.setups.size(), 1u) << "divisor " << c.divisor << " lcr " << int(c.lcr);
+        const auto& s = chip.line.setups[0];
+        EXPECT_EQ(s.speed, c.speed);
+        EXPECT_EQ(s.dataBits, c.dataBits);
+        EXPECT_EQ(s.parity, c.parity);
+        EXPECT_EQ(s.stopBits, c.stopBits);
+        EXPECT_EQ(chip.uart.LineControl(), c.lcr);
+    }
+}
+
+TEST(UartModel, LineIsConfiguredOnceTheDivisorIsSetAndOnlyOnChange) {
+    Chip chip;
+    // Framing alone, before any divisor: the line waits for the speed.
+    chip.Out(LineControl, 0x1A);
+    EXPECT_TRUE(chip.line.setups.empty());
+    chip.ProgramDivisor(48, 0x1A);
+    ASSERT_EQ(chip.line.setups.size(), 1u);
+    EXPECT_EQ(chip.line.setups[0].speed, 2400u);
+    // The same speed and framing again: nothing new for the line.
+    chip.ProgramDivisor(48, 0x1A);
+    chip.Out(LineControl, 0x1A);
+    EXPECT_EQ(chip.line.setups.size(), 1u);
+    // New framing alone reaches the line with the speed in force.
+    chip.Out(LineControl, 0x03);
+    ASSERT_EQ(chip.line.setups.size(), 2u);
+    EXPECT_EQ(chip.line.setups[1].speed, 2400u);
+    EXPECT_EQ(chip.line.setups[1].dataBits, 8);
+}
+
+TEST(UartModel, DivisorLatchSharesTheFirstTwoRegisters) {
+    Chip chip;
+    chip.Out(InterruptEnable, 0x01);
+    chip.Out(LineControl, 0x83);
+    chip.Out(Data, 0x80);
+    chip.Out(InterruptEnable, 0x01);
+    EXPECT_EQ(chip.In(Data), 0x80);
+    EXPECT_EQ(chip.In(InterruptEnable), 0x01);
+    EXPECT_EQ(chip.uart.Divisor(), 0x0180);
+    chip.Out(LineControl, 0x03);
+    // Divisor writes did not touch the interrupt enable register or the line.
+    EXPECT_EQ(chip.In(InterruptEnable), 0x01);
+    EXPECT_TRUE(chip.line.sent.empty());
+    // IER keeps only its four defined bits.
+    chip.Out(InterruptEnable, 0xFF);
+    EXPECT_EQ(chip.In(InterruptEnable), 0x0F);
+}
+
+TEST(UartModel, ReceiveRegisterHoldsTheHeadOfTheLineInput) {
+    Chip chip;
+    EXPECT_EQ(chip.In(LineStatus) & LsrDataReady, 0);
+    chip.line.input = {'A', 'B'};
+    EXPECT_NE(chip.In(LineStatus) & LsrDataReady, 0);
+    // Status reads do not take the byte.
+    EXPECT_NE(chip.In(LineStatus) & LsrDataReady, 0);
+    EXPECT_EQ(chip.In(Data), 'A');
+    EXPECT_NE(chip.In(LineStatus) & LsrDataReady, 0);
+    EXPECT_EQ(chip.In(Data), 'B');
+    EXPECT_EQ(chip.In(LineStatus) & LsrDataReady, 0);
+    // Nothing new: the register still shows the last byte.
+    EXPECT_EQ(chip.In(Data), 'B');
+}
+
+TEST(UartModel, TransmitEmptyFollowsTheLineRoom) {
+    Chip chip;
+    chip.Out(Data, 'x');
+    EXPECT_EQ(chip.line.sent, "x");
+    EXPECT_EQ(chip.In(LineStatus) & (LsrTransmitEmpty | LsrShiftEmpty), LsrTransmitEmpty | LsrShiftEmpty);
+    EXPECT_EQ(chip.line.pumps, 0);
+
+    // Full: the status read pumps the line, which makes room.
+    chip.line.room = 0;
+    EXPECT_NE(chip.In(LineStatus) & LsrTransmitEmpty, 0);
+    EXPECT_EQ(chip.line.pumps, 1);
+
+    // Full and the host takes nothing: busy, one pump per look.
+    chip.line.room = 0;
+    chip.line.pumpFrees = false;
+    EXPECT_EQ(chip.In(LineStatus) & LsrTransmitEmpty, 0);
+    EXPECT_EQ(chip.line.pumps, 2);
+}
+
+TEST(UartModel, ModemStatusFollowsTheLineWithDeltas) {
+    Chip chip;
+    EXPECT_EQ(chip.In(ModemStatus), MsrCts | MsrDsr | MsrDcd);
+    chip.line.carrier = false;
+    chip.line.ring = true;
+    EXPECT_EQ(chip.In(ModemStatus), MsrCts | MsrDsr | MsrRi | MsrDeltaDcd);
+    // Deltas are cleared by the read.
+    EXPECT_EQ(chip.In(ModemStatus), MsrCts | MsrDsr | MsrRi);
+    // Ring ending gives the trailing-edge bit; CTS and DSR their deltas.
+    chip.line.ring = false;
+    chip.line.cts = false;
+    chip.line.dsr = false;
+    EXPECT_EQ(chip.In(ModemStatus), MsrTrailingRi | MsrDeltaCts | MsrDeltaDsr);
+}
+
+TEST(UartModel, ModemControlDrivesDtrAndRts) {
+    struct Case {
+        std::vector<std::uint8_t> writes;
+        std::vector<bool> dtr, rts;
+    } cases[] = {
+        // The driver's hang-up from the running state: down, then up again.
+        {{0x00, 0x03}, {false, true}, {false, true}},
+        // OUT2 and OUT1 alone change nothing on the line.
+        {{0x0F, 0x03, 0x0B}, {}, {}},
+        {{0x0A}, {false}, {}},
+        {{0x09}, {}, {false}},
+        // Loopback holds the outputs inactive.
+        {{0x1B, 0x0B}, {false, true}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        Chip chip;
+        for (std::uint8_t v : c.writes) chip.Out(ModemControl, v);
+        EXPECT_EQ(chip.line.dtr, c.dtr) << "last MCR " << int(c.writes.back());
+        EXPECT_EQ(chip.line.rts, c.rts) << "last MCR " << int(c.writes.back());
+        EXPECT_EQ(chip.In(ModemControl), c.writes.back());
+    }
+}
+
+TEST(UartModel, InterruptIdentificationInPriorityOrder) {
+    struct Case {
+        const char* what;
+        std::uint8_t ier;
+        bool data, overrun, modemChange;
+        std::uint8_t iir;
+    } cases[] = {
+        {"nothing enabled", 0x00, true, true, true, IirNone},
+        {"received data", 0x01, true, false, false, IirReceived},
+        {"receive enabled, nothing there", 0x01, false, false, false, IirNone},
+        {"data, receive interrupt off", 0x0E, true, false, false, IirTransmit},
+        {"transmit empty", 0x02, false, false, false, IirTransmit},
+        {"data before transmit", 0x03, true, false, false, IirReceived},
+        {"modem status", 0x08, false, false, true, IirModemStatus},
+        {"modem enabled, no change", 0x08, false, false, false, IirNone},
+        {"transmit before modem status", 0x0A, false, false, true, IirTransmit},
+        {"line status first", 0x0F, true, true, true, IirLineStatus},
+    };
+    for (const Case& c : cases) {
+        Chip chip;
+        chip.In(ModemStatus);
+        if (c.overrun) {
+            // Two bytes through the loopback with no read between them.
+            chip.Out(ModemControl, 0x1B);
+            chip.Out(Data, 1);
+            chip.Out(Data, 2);
+            chip.Out(ModemControl, 0x0B);
+        }
+        if (c.data) chip.line.input = {'a'};
+        if (c.modemChange) chip.line.carrier = false;
+        chip.Out(InterruptEnable, c.ier);
+        EXPECT_EQ(chip.In(InterruptId), c.iir) << c.what;
+    }
+}
+
+TEST(UartModel, ReadingTheIdentificationAcknowledgesTransmitEmpty) {
+    Chip chip;
+    chip.Out(InterruptEnable, IerTransmit);
+    EXPECT_EQ(chip.In(InterruptId), IirTransmit);
+    EXPECT_EQ(chip.In(InterruptId), IirNone);
+    // The next byte written empties the register again.
+    chip.Out(Data, 'z');
+    EXPECT_EQ(chip.In(InterruptId), IirTransmit);
+}
+
+TEST(UartModel, ReadingTheStatusClearsDeltasAndErrors) {
+    Chip chip;
+    chip.In(ModemStatus);
+    chip.Out(InterruptEnable, IerModemStatus | IerLineStatus);
+    chip.line.carrier = false;
+    EXPECT_EQ(chip.In(InterruptId), IirModemStatus);
+    EXPECT_EQ(chip.In(ModemStatus) & 0x0F, MsrDeltaDcd);
+    EXPECT_EQ(chip.In(InterruptId), IirNone);
+
+    chip.Out(ModemControl, 0x1B);
+    chip.Out(Data, 1);
+    chip.Out(Data, 2);
+    EXPECT_EQ(chip.In(InterruptId), IirLineStatus);
+    EXPECT_EQ(chip.In(LineStatus) & LsrOverrun, LsrOverrun);
+    EXPECT_EQ(chip.In(LineStatus) & LsrOverrun, 0);
+    EXPECT_EQ(chip.In(Data), 2);
+}
+
+TEST(UartModel, LoopbackReflectsOutputsAndKeepsBytesFromTheLine) {
+    Chip chip;
+    chip.line.input = {'L'};
+    chip.Out(ModemControl, McrLoop | McrDtr | McrOut2);
+    EXPECT_EQ(chip.In(ModemStatus) & 0xF0, MsrDsr | MsrDcd);
+    EXPECT_EQ(chip.In(LineStatus) & LsrDataReady, 0);
+    chip.Out(Data, 0x55);
+    EXPECT_EQ(chip.In(Data), 0x55);
+    EXPECT_TRUE(chip.line.sent.empty());
+    EXPECT_EQ(chip.line.input.size(), 1u);
+}
+
+TEST(UartModel, Out2GatesTheInterruptOutput) {
+    struct Case {
+        std::uint8_t ier, mcr;
+        bool data, raised;
+    } cases[] = {
+        {0x01, 0x0B, true, true},   {0x01, 0x03, true, false}, {0x00, 0x0B, true, false},
+        {0x01, 0x0B, false, false}, {0x01, 0x08, true, true},
+    };
+    for (const Case& c : cases) {
+        Chip chip;
+        if (c.data) chip.line.input = {'q'};
+        chip.Out(InterruptEnable, c.ier);
+        chip.Out(ModemControl, c.mcr);
+        EXPECT_EQ(chip.uart.InterruptRaised(), c.raised)
+            << "IER " << int(c.ier) << " MCR " << int(c.mcr) << " data " << c.data;
+    }
+}
+
+TEST(UartModel, ScratchRegisterKeepsItsByte) {
+    Chip chip;
+    chip.Out(Scratch, 0xA5);
+    EXPECT_EQ(chip.In(Scratch), 0xA5);
+}
+
+TEST(UartModel, ChipAnswersOnlyAtItsAddressesOnTheBus) {
+    Machine machine;
+    std::string error;
+    auto owned = std::make_unique<ScriptLine>();
+    ScriptLine* line = owned.get();
+    ASSERT_TRUE(machine.AttachLine(2, std::move(owned), -1, -1, error)) << error;
+    line->input = {'k'};
+    EXPECT_EQ(machine.bus.In(0x2F8 + LineStatus) & LsrDataReady, LsrDataReady);
+    EXPECT_EQ(machine.bus.In(0x2F8 + Data), 'k');
+    // Where no chip sits the bus floats: FFh, writes go nowhere.
+    EXPECT_EQ(machine.bus.In(0x3F8 + LineStatus), 0xFF);
+    EXPECT_EQ(machine.bus.In(0x2F0), 0xFF);
+    EXPECT_EQ(machine.bus.In(0x300), 0xFF);
+    machine.bus.Out(0x3F8, 'x');
+    EXPECT_TRUE(line->sent.empty());
+    machine.bus.Out(0x2F8, 'y');
+    EXPECT_EQ(line->sent, "y");
+}
+
+TEST(UartModel, PlacementOfTheChip) {
+    struct Case {
+        int com, base, irq;
+        bool ok;
+        std::uint16_t at;
+    } cases[] = {
+        {1, -1, -1, true, 0x3F8},   {4, -1, -1, true, 0x2E8},    {5, -1, -1, true, 0x4220},
+        {8, -1, -1, true, 0x5228},  {3, 0x2E8, 5, true, 0x2E8},  {1, 0x3F8, 9, false, 0},
+        {9, -1, -1, false, 0},      {1, 0xFFFC, 4, false, 0},    {1, 0x1E, 4, false, 0},
+    };
+    for (const Case& c : cases) {
+        Machine machine;
+        std::string error;
+        bool ok = machine.AttachLine(c.com, std::make_unique<ScriptLine>(), c.base, c.irq, error);
+        EXPECT_EQ(ok, c.ok) << "COM" << c.com << ": " << error;
+        if (ok) {
+            EXPECT_EQ(machine.bus.In(c.at + Scratch), 0);
+            EXPECT_NE(machine.Uart(c.com), nullptr);
+        } else {
+            EXPECT_FALSE(error.empty());
+            EXPECT_EQ(machine.Line(c.com), nullptr);
+        }
+    }
+}
+
+TEST(UartModel, TwoChipsCannotShareAnAddress) {
+    Machine machine;
+    std::string error;
+    ASSERT_TRUE(machine.AttachLine(1, std::make_unique<ScriptLine>(), -1, -1, error));
+    EXPECT_FALSE(machine.AttachLine(3, std::make_unique<ScriptLine>(), 0x3F8, 4, error));
+    EXPECT_NE(error.find("3F8h"), std::string::npos) << error;
+}
+
+}  // namespace
