@@ -1,0 +1,238 @@
+// The kit's start-up and its two ends, run as a real program (kitprobe: the
+// kit without a door) on a BBS tree in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/session/records.h"
+#include "platform/dos/cp437.h"
+#include "tests/support/bbs.h"
+#include "tests/support/process.h"
+
+namespace {
+
+struct ProbeRun {
+    int code = -1;
+    std::string err;     // standard error: the local console's last lines
+    std::string caller;  // what the caller on COM1 received
+    std::map<std::string, std::string> state;
+};
+
+class Startup : public ::testing::Test {
+protected:
+    BbsTree tree{1};
+
+    ProbeRun Probe(std::vector<std::string> args, std::map<std::string, std::string> env = {}, bool caller = false) {
+        RunSpec spec = OlmSpec(tree.home, tree.door, std::move(args));
+        spec.binary = BinaryPath("kitprobe");
+        spec.caller = caller;
+        std::string statePath = tree.root.path + "/state.txt";
+        std::remove(statePath.c_str());
+        spec.env["KITPROBE_STATE"] = statePath;
+        for (const auto& [k, v] : env) spec.env[k] = v;
+        Process p(spec);
+        ProbeRun r;
+        r.code = p.Wait(20);
+        p.Drain();
+        r.err = p.err;
+        r.caller = p.caller;
+        std::istringstream in(tree.ReadFile(statePath));
+        for (std::string line; std::getline(in, line);) {
+            auto eq = line.find('=');
+            if (eq != std::string::npos) r.state[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return r;
+    }
+
+    // The console lines of a start-up report, as the sysop's terminal shows them.
+    static std::string Report(const std::string& banner, const std::vector<std::string>& lines) {
+        std::string text = banner + "\n" + std::string(76, '\xC4') + "\n";
+        for (const std::string& l : lines) text += l + "\n";
+        return Cp437ToUtf8(text);
+    }
+    static std::string StartupReport(const std::string& line) {
+        return Report("TAVERN UART doorkit Version 1.1Beta", {"\xFE " + line});
+    }
+};
+
+TEST_F(Startup, ReportsOfTheStartUpChecks) {
+    tree.WriteAll(1);
+    tree.WriteConfig(225);
+    const std::string node = "Nodenumber expected on Commandline [1-225]";
+    const std::string env = "Set enviromentstring (e.g. SET TAVERN=C:\\TAVERN)";
+    const std::string home = tree.home;
+    struct Case {
+        std::vector<std::string> args;
+        std::string tavern;  // "" unsets it
+        std::string line;
+    } cases[] = {
+        {{}, "", env},
+        {{"1"}, "", env},
+        {{}, home, node},
+        {{"0"}, home, node},
+        {{"226"}, home, node},
+        {{"abc"}, home, node},
+        {{"-3"}, home, node},
+        {{"2"}, home, home + "\\CONFIG.2 does not exist!"},
+        // The check uses the argument as typed.
+        {{"07"}, home, home + "\\CONFIG.07 does not exist!"},
+        // One trailing backslash is left out of the report.
+        {{"1"}, "C:\\BBS\\", "C:\\BBS\\CONFIG.1 does not exist!"},
+    };
+    tree.WriteConfig(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line + " / " + (c.args.empty() ? "" : c.args[0]));
+        ProbeRun r = Probe(c.args, {{"TAVERN", c.tavern}});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, StartupReport(c.line));
+    }
+}
+
+TEST_F(Startup, HighestAndLowestNodesAreAccepted) {
+    for (int n : {1, 225}) {
+        tree.info.NodeNumber = static_cast<std::uint8_t>(n);
+        tree.WriteAll(n);
+        ProbeRun r = Probe({std::to_string(n), "-", "state"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.state["ThisNode"], std::to_string(n));
+    }
+}
+
+TEST_F(Startup, ArgumentWithLeadingZeroReadsThePlainNumber) {
+    tree.WriteAll(7);
+    SetText(tree.config.BoardName, "Zero Seven");
+    tree.WriteConfig(7);
+    tree.WriteFile(tree.home + "/CONFIG.07", tree.ReadFile(tree.home + "/CONFIG.7"));
+    SetText(tree.config.BoardName, "Plain Seven");
+    tree.WriteConfig(7);
+    ProbeRun r = Probe({"07", "-", "state"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.state["ThisNode"], "7");
+    EXPECT_EQ(r.state["BoardName"], "Plain Seven");
+}
+
+TEST_F(Startup, ShortConfigurationIsARuntimeError) {
+    tree.WriteAll(1);
+    tree.WriteFile(tree.home + "/CONFIG.1", std::string(5000, '\0'));
+    ProbeRun r = Probe({"1"});
+    EXPECT_EQ(r.code, 100);
+    EXPECT_NE(r.err.find("Runtime error 100"), std::string::npos) << r.err;
+}
+
+TEST_F(Startup, SessionStartValues) {
+    tree.info.LocalMode = 0;
+    tree.info.SecondsLeft = 2700;
+    tree.WriteAll(1);
+    ProbeRun r = Probe({"1", "-", "state"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<std::string, std::string> want = {
+        {"LocalMode", "1"},  // no port configured: local mode whatever the file says
+        {"QuickStart", "0"},      {"UserName", "ANN LEE"},     {"ScreenLines", "25"},
+        {"StatusPage", "1"},      {"LinesShown", "1"},         {"SecondsAllowed", "2700"},
+        {"StartTime", "10:00:00"}, {"NextEventTime", "00:00"}, {"LastEventTime", "xx:xx"},
+        {"Text72", "@X0FMore (Y/n/ns)?"}, {"Window", "3..25"},
+    };
+    for (const auto& [k, v] : want) EXPECT_EQ(r.state[k], v) << k;
+}
+
+TEST_F(Startup, QuickInAnyCaseSkipsTheStringTable) {
+    tree.WriteAll(1);
+    ProbeRun r = Probe({"1", "quick", "state"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.state["QuickStart"], "1");
+    EXPECT_EQ(r.state["Text72"], "");
+}
+
+TEST_F(Startup, FiftyLinesOnATwentyFiveRowScreenFallBack) {
+    tree.config.Lines25 = 0;
+    tree.config.Lines50 = 1;
+    tree.WriteAll(1);
+    ProbeRun r = Probe({"1", "-", "state"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.state["ScreenRows"], "25");
+    EXPECT_EQ(r.state["ScreenLines"], "25");
+    EXPECT_EQ(r.state["Lines25"], "1");
+    EXPECT_EQ(r.state["Lines50"], "0");
+    EXPECT_EQ(r.state["Window"], "3..25");
+}
+
+TEST_F(Startup, CaptureFileIsOpenedAtStart) {
+    tree.info.CaptureOn = 1;
+    tree.WriteAll(1);
+    tree.WriteFile(tree.log + "/TAVCAP.1", "earlier\r\n");
+    ProbeRun r = Probe({"1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(tree.ReadFile(tree.log + "/TAVCAP.1").rfind("earlier\r\n", 0), 0u);
+}
+
+TEST_F(Startup, NormalEndWritesNothingForOtherNodes) {
+    tree.WriteAll(1);
+    tree.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "In a door");
+    std::string before = tree.ReadFile(tree.system + "/NODE.1");
+    ProbeRun r = Probe({"1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(tree.ReadFile(tree.system + "/NODE.1"), before);
+    EXPECT_FALSE(tree.Exists(tree.log + "/LOG1.TXT"));
+}
+
+const std::string CloseBanner = "TAVERN Doorkit Version 1.1Beta";
+
+TEST_F(Startup, CloseDoorWithoutAPort) {
+    tree.WriteAll(1);
+    tree.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6);
+    struct Case {
+        std::vector<std::string> command;
+        int code;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"close", "0", "1", "Lost", "carrier"}, 0, {"\xFE Closing Comport.", "\xFE Lost carrier"}},
+        {{"close", "100", "0", "Sysop", "exit."},
+         100,
+         {"\xFE Closing Comport.", "\xFE Sysop exit.", "\xFE BBS closed with error: 100"}},
+        {{"close", "0", "1"}, 0, {"\xFE Closing Comport."}},  // empty reason: no reason line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.size() > 3 ? c.command[3] : "no reason");
+        std::vector<std::string> args = {"1", "-"};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        ProbeRun r = Probe(args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err, Report(CloseBanner, c.lines));
+        std::string node = tree.ReadFile(tree.system + "/NODE.1");
+        ASSERT_EQ(node.size(), sizeof(NodeStatusRecord));
+        EXPECT_EQ(node[71], 0);  // "Node inactive" for the other nodes
+        EXPECT_EQ(node.substr(0, 8), std::string("\x07" "ANN LEE", 8));
+    }
+}
+
+TEST_F(Startup, CloseDoorWithAPortHangsUpOnlyWhenAsked) {
+    tree.config.ComBaud = 9600;
+    tree.config.ComDriver = 2;
+    tree.config.ComPort = 1;
+    SetText(tree.config.ModemHangupText, "ATZ");
+    tree.WriteAll(1);
+    struct Case {
+        std::vector<std::string> command;
+        int code;
+        std::string caller;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"close", "0", "1", "Lost", "carrier"}, 0, "ATZ\r\r", {"\xFE Closing Comport.", "\xFE Lost carrier"}},
+        // The sysop's exit key: no hang-up, no text, no error line.
+        {{"close", "100", "0", "Sysop", "exit."}, 100, "", {"\xFE Closing Comport.", "\xFE Sysop exit."}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"1", "-"};
+        args.insert(args.end(), c.command.begin(), c.command.end());
+        ProbeRun r = Probe(args, {}, true);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.caller, c.caller);
+        EXPECT_EQ(r.err, Report(CloseBanner, c.lines));
+    }
+}
+
+}  // namespace
