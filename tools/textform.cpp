@@ -1,0 +1,443 @@
+// The record tool's text form: parsing "Name = value" lines into a file's
+// bytes and printing a file's bytes as such lines.
+#include "tools/textform.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "kit/util/le.h"
+#include "platform/dos/cp437.h"
+
+namespace {
+
+constexpr char SizeName[] = "Size";
+constexpr char RecordsName[] = "Records";
+constexpr char RawName[] = "Raw";
+constexpr std::size_t RawBytesPerLine = 16;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A decimal number with an optional sign; false when the text is not one
+// or lies outside [lo, hi] (problem says which).
+bool ParseInteger(std::string_view v, long long lo, long long hi, long long& out, std::string& problem) {
+    std::string_view digits = v;
+    if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+    std::size_t lead = !digits.empty() && digits[0] == '-' && digits.size() == v.size() ? 1 : 0;
+    if (digits.size() <= lead || digits[lead] < '0' || digits[lead] > '9') {
+        problem = v.empty() ? "no value given" : std::string(v) + " is not a number";
+        return false;
+    }
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    bool whole = end == digits.data() + digits.size();
+    if (ec == std::errc::result_out_of_range && whole) {
+        out = lead ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
+    } else if (ec != std::errc() || !whole) {
+        problem = std::string(v) + " is not a number";
+        return false;
+    }
+    if (out < lo || out > hi) {
+        problem = std::string(v) + " is out of range " + std::to_string(lo) + ".." + std::to_string(hi);
+        return false;
+    }
+    return true;
+}
+
+bool ParseReal(std::string_view v, double& out, std::string& problem) {
+    std::string_view s = v;
+    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
+        problem = v.empty() ? "no value given" : std::string(v) + " is not a number";
+        return false;
+    }
+    return true;
+}
+
+template <typename T>
+void Put(std::vector<std::uint8_t>& bytes, std::size_t at, T value) {
+    LittleEndian<T> le(value);
+    std::memcpy(bytes.data() + at, le.b, sizeof(T));
+}
+
+template <typename T>
+T Get(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    LittleEndian<T> le;
+    std::memcpy(le.b, bytes.data() + at, sizeof(T));
+    return le.Load();
+}
+
+bool ParseText(const Field& f, std::string_view v, std::vector<std::uint8_t>& bytes, std::string& problem) {
+    std::string text;
+    if (!DecodeTextValue(v, text, problem)) return false;
+    std::size_t room = f.type == FieldType::Char ? 1 : f.capacity;
+    if (text.size() > room) {
+        problem = "text of " + std::to_string(text.size()) + " characters does not fit in " + std::to_string(room);
+        return false;
+    }
+    if (f.type == FieldType::Char) {
+        bytes[f.offset] = text.empty() ? 0 : static_cast<std::uint8_t>(text[0]);
+        return true;
+    }
+    std::memset(bytes.data() + f.offset, 0, f.Width());
+    bytes[f.offset] = static_cast<std::uint8_t>(text.size());
+    std::memcpy(bytes.data() + f.offset + 1, text.data(), text.size());
+    return true;
+}
+
+bool ApplyValue(const Field& f, std::string_view v, std::vector<std::uint8_t>& bytes, std::string& problem) {
+    long long n = 0;
+    switch (f.type) {
+    case FieldType::Bool:
+        if (SameName(v, "true") || SameName(v, "false")) {
+            bytes[f.offset] = SameName(v, "true");
+            return true;
+        }
+        [[fallthrough]];
+    case FieldType::Byte:
+        if (!ParseInteger(v, 0, 255, n, problem)) return false;
+        bytes[f.offset] = static_cast<std::uint8_t>(n);
+        return true;
+    case FieldType::I16:
+        if (!ParseInteger(v, INT16_MIN, INT16_MAX, n, problem)) return false;
+        Put<std::int16_t>(bytes, f.offset, static_cast<std::int16_t>(n));
+        return true;
+    case FieldType::U16:
+        if (!ParseInteger(v, 0, UINT16_MAX, n, problem)) return false;
+        Put<std::uint16_t>(bytes, f.offset, static_cast<std::uint16_t>(n));
+        return true;
+    case FieldType::I32:
+        if (!ParseInteger(v, INT32_MIN, INT32_MAX, n, problem)) return false;
+        Put<std::int32_t>(bytes, f.offset, static_cast<std::int32_t>(n));
+        return true;
+    case FieldType::U32:
+        if (!ParseInteger(v, 0, UINT32_MAX, n, problem)) return false;
+        Put<std::uint32_t>(bytes, f.offset, static_cast<std::uint32_t>(n));
+        return true;
+    case FieldType::Real: {
+        double d;
+        if (!ParseReal(v, d, problem)) return false;
+        Put<double>(bytes, f.offset, d);
+        return true;
+    }
+    case FieldType::Char:
+    case FieldType::Text:
+        return ParseText(f, v, bytes, problem);
+    }
+    return false;
+}
+
+std::string FormatValue(const Field& f, const std::vector<std::uint8_t>& bytes) {
+    char buf[64];
+    switch (f.type) {
+    case FieldType::Byte:
+    case FieldType::Bool:
+        return std::to_string(bytes[f.offset]);
+    case FieldType::Char:
+        return bytes[f.offset] ? EncodeTextValue(std::string(1, char(bytes[f.offset]))) : std::string();
+    case FieldType::I16:
+        return std::to_string(Get<std::int16_t>(bytes, f.offset));
+    case FieldType::U16:
+        return std::to_string(Get<std::uint16_t>(bytes, f.offset));
+    case FieldType::I32:
+        return std::to_string(Get<std::int32_t>(bytes, f.offset));
+    case FieldType::U32:
+        return std::to_string(Get<std::uint32_t>(bytes, f.offset));
+    case FieldType::Real: {
+        auto r = std::to_chars(buf, buf + sizeof buf, Get<double>(bytes, f.offset));
+        return std::string(buf, r.ptr);
+    }
+    case FieldType::Text: {
+        // A length byte larger than the field reads as the whole field.
+        std::size_t len = std::min<std::size_t>(bytes[f.offset], f.capacity);
+        return EncodeTextValue(
+            std::string_view(reinterpret_cast<const char*>(bytes.data() + f.offset + 1), len));
+    }
+    }
+    return {};
+}
+
+// One parsed line.
+struct Assignment {
+    int line;
+    std::string name;
+    const Field* field = nullptr;  // a named field, or
+    bool raw = false;              // Raw[offset] bytes
+    std::size_t rawOffset = 0;
+    std::string_view value;
+};
+
+const Field* FindField(const RecordKind& kind, std::string_view name) {
+    for (const Field& f : kind.fields)
+        if (SameName(f.name, name)) return &f;
+    return nullptr;
+}
+
+std::string UnknownField(const RecordKind& kind, std::string_view name) {
+    std::size_t bracket = name.find('[');
+    if (bracket != std::string_view::npos)
+        for (const FieldArray& a : kind.arrays)
+            if (SameName(a.base, name.substr(0, bracket)))
+                return "no such entry (" + a.base + "[" + std::to_string(a.first) + "] to " + a.base + "[" +
+                       std::to_string(a.last) + "])";
+    if (kind.countsRecords) return "no such text (texts are numbered 1 to 200)";
+    return "no such field in a " + kind.name + " record";
+}
+
+// "Raw[123]": true with the offset.
+bool RawOffset(std::string_view name, std::size_t& offset) {
+    std::size_t base = std::strlen(RawName);
+    if (name.size() < base + 3 || !SameName(name.substr(0, base), RawName) || name[base] != '[' ||
+        name.back() != ']')
+        return false;
+    std::string_view digits = name.substr(base + 1, name.size() - base - 2);
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
+    return ec == std::errc() && end == digits.data() + digits.size();
+}
+
+bool ParseRawBytes(std::string_view v, std::vector<std::uint8_t>& out) {
+    out.clear();
+    std::size_t i = 0;
+    while (i < v.size()) {
+        if (IsBlank(v[i])) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= v.size() || HexValue(v[i]) < 0 || HexValue(v[i + 1]) < 0 ||
+            (i + 2 < v.size() && !IsBlank(v[i + 2])))
+            return false;
+        out.push_back(static_cast<std::uint8_t>(HexValue(v[i]) * 16 + HexValue(v[i + 1])));
+        i += 2;
+    }
+    return !out.empty();
+}
+
+std::string SizeText(const RecordKind& kind, std::size_t size) {
+    if (kind.countsRecords && size % kind.recordSize == 0 && size <= kind.defaultSize)
+        return std::string(RecordsName) + " = " + std::to_string(size / kind.recordSize);
+    return std::string(SizeName) + " = " + std::to_string(size);
+}
+
+bool Fail(TextFormError& e, int line, std::string_view field, std::string problem) {
+    e.line = line;
+    e.field = std::string(field);
+    e.problem = std::move(problem);
+    return false;
+}
+
+// Splits the text into assignments and settles the file's size.
+bool ReadLines(const RecordKind& kind, std::string_view text, std::vector<Assignment>& out, std::size_t& size,
+               TextFormError& error) {
+    size = kind.defaultSize;
+    int lineNo = 0;
+    std::size_t pos = 0;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark some editors write
+    while (pos < text.size()) {
+        std::size_t eol = text.find('\n', pos);
+        std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
+        pos = eol == std::string_view::npos ? text.size() : eol + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::string_view body = Trim(line);
+        if (body.empty() || body[0] == '#') continue;
+        std::size_t eq = body.find('=');
+        if (eq == std::string_view::npos) return Fail(error, lineNo, "", "expected Name = value");
+        std::string_view name = Trim(body.substr(0, eq));
+        std::string_view value = Trim(body.substr(eq + 1));
+        if (name.empty()) return Fail(error, lineNo, "", "no field name before \"=\"");
+
+        std::string problem;
+        long long n;
+        if (SameName(name, SizeName)) {
+            if (!ParseInteger(value, 0, MaxRecordFileSize, n, problem)) return Fail(error, lineNo, name, problem);
+            size = static_cast<std::size_t>(n);
+            continue;
+        }
+        if (kind.countsRecords && SameName(name, RecordsName)) {
+            long long most = static_cast<long long>(kind.defaultSize / kind.recordSize);
+            if (!ParseInteger(value, 0, most, n, problem)) return Fail(error, lineNo, name, problem);
+            size = static_cast<std::size_t>(n) * kind.recordSize;
+            continue;
+        }
+        Assignment a;
+        a.line = lineNo;
+        a.name = std::string(name);
+        a.value = value;
+        if (RawOffset(name, a.rawOffset)) {
+            a.raw = true;
+        } else if (!(a.field = FindField(kind, name))) {
+            return Fail(error, lineNo, name, UnknownField(kind, name));
+        }
+        out.push_back(a);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string DescribeError(const TextFormError& e) {
+    std::string s = "line " + std::to_string(e.line) + ": ";
+    if (!e.field.empty()) s += "field " + e.field + ": ";
+    return s + e.problem;
+}
+
+bool DecodeTextValue(std::string_view value, std::string& cp437, std::string& problem) {
+    cp437.clear();
+    Utf8Decoder dec;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        auto b = static_cast<unsigned char>(value[i]);
+        if (b < 0x80 && dec.need > 0) {
+            problem = "malformed UTF-8";
+            return false;
+        }
+        if (b == '\\' && i + 1 < value.size() && value[i + 1] == '\\') {
+            cp437 += '\\';
+            ++i;
+            continue;
+        }
+        if (b == '\\' && i + 3 < value.size() && value[i + 1] == 'x' && HexValue(value[i + 2]) >= 0 &&
+            HexValue(value[i + 3]) >= 0) {
+            cp437 += static_cast<char>(HexValue(value[i + 2]) * 16 + HexValue(value[i + 3]));
+            i += 3;
+            continue;
+        }
+        char32_t u;
+        if (!dec.Feed(b, u)) continue;
+        if (u == 0xFFFD) {
+            problem = "malformed UTF-8";
+            return false;
+        }
+        int c = UnicodeToCp437(u);
+        if (c < 0) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(u));
+            problem = std::string("character ") + buf + " has no code page 437 form";
+            return false;
+        }
+        cp437 += static_cast<char>(c);
+    }
+    if (dec.need > 0) {
+        problem = "malformed UTF-8";
+        return false;
+    }
+    return true;
+}
+
+std::string EncodeTextValue(std::string_view s) {
+    std::size_t first = s.find_first_not_of(' ');
+    std::size_t last = s.find_last_not_of(' ');
+    // Bytes written as \xNN: control codes, DEL, the blank FFh, and spaces at
+    // either end (the text form trims unescaped ones).
+    auto escaped = [&](std::size_t i) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x20 || b == 0x7F || b == 0xFF) return true;
+        return b == ' ' && (first == std::string_view::npos || i < first || i > last);
+    };
+    auto looksLikeEscape = [&](std::size_t i) {
+        return i < s.size() && (s[i] == '\\' || escaped(i) ||
+                                (s[i] == 'x' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0));
+    };
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if (b == '\\') {
+            // A backslash stands for itself unless what follows would make it
+            // an escape, so DOS paths stay readable: C:\TAVERN\TEXT.
+            out += looksLikeEscape(i + 1) ? "\\\\" : "\\";
+        } else if (escaped(i)) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", b);
+            out += buf;
+        } else {
+            AppendUtf8(out, Cp437ToUnicode(b));
+        }
+    }
+    return out;
+}
+
+bool ParseRecordText(const RecordKind& kind, std::string_view text, std::vector<std::uint8_t>& bytes,
+                     TextFormError& error) {
+    std::vector<Assignment> lines;
+    std::size_t size;
+    if (!ReadLines(kind, text, lines, size, error)) return false;
+    bytes.assign(std::max(size, kind.defaultSize), 0);
+    for (const Assignment& a : lines) {
+        if (a.raw) {
+            std::vector<std::uint8_t> raw;
+            if (!ParseRawBytes(a.value, raw)) return Fail(error, a.line, a.name, "expected hex bytes such as 0D 0A");
+            if (a.rawOffset > size || raw.size() > size - a.rawOffset)
+                return Fail(error, a.line, a.name,
+                            "runs past the end of the file (" + SizeText(kind, size) + ")");
+            std::memcpy(bytes.data() + a.rawOffset, raw.data(), raw.size());
+            continue;
+        }
+        const Field& f = *a.field;
+        if (f.offset + f.Width() > size)
+            return Fail(error, a.line, f.name, "lies beyond the end of the file (" + SizeText(kind, size) + ")");
+        std::string problem;
+        if (!ApplyValue(f, a.value, bytes, problem)) return Fail(error, a.line, f.name, problem);
+    }
+    bytes.resize(size);
+    return true;
+}
+
+std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint8_t>& bytes) {
+    std::size_t size = bytes.size();
+    std::vector<std::uint8_t> whole(bytes);
+    whole.resize(std::max(size, kind.defaultSize), 0);
+
+    std::string fields;
+    if (kind.countsRecords || size != kind.defaultSize) fields += SizeText(kind, size) + "\n";
+    for (const Field& f : kind.fields) {
+        if (f.offset + f.Width() > size) continue;
+        std::string v = FormatValue(f, whole);
+        fields += f.name + (v.empty() ? " =" : " = ") + v + "\n";
+    }
+
+    // Bytes the named fields do not give back (unused parts of the record,
+    // characters past a text's length, a length byte larger than its field)
+    // follow as Raw lines, so the text always gives the same file.
+    std::vector<std::uint8_t> rebuilt;
+    TextFormError ignored;
+    ParseRecordText(kind, fields, rebuilt, ignored);
+    rebuilt.resize(size, 0);
+    std::string raw;
+    for (std::size_t i = 0; i < size;) {
+        if (bytes[i] == rebuilt[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t start = i;
+        raw += std::string(RawName) + "[" + std::to_string(start) + "] =";
+        while (i < size && bytes[i] != rebuilt[i] && i - start < RawBytesPerLine) {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, " %02X", bytes[i]);
+            raw += buf;
+            ++i;
+        }
+        raw += "\n";
+    }
+
+    return "# tavrec " + kind.name + ": " + kind.description + ", " + std::to_string(size) + " bytes\n" + fields +
+           raw;
+}
