@@ -1,0 +1,243 @@
+// The output path: what the caller, the local screen and the capture file
+// get from Print, PrintLn and the raw and cursor operations, page counting
+// and the two prompts, on a kit started with a caller on a UART port.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/output/capture.h"
+#include "kit/output/output.h"
+#include "kit/session/globals.h"
+#include "tests/unit/input_session.h"
+
+namespace {
+
+const std::string MoreText = "More (Y/n/ns)? ";
+const std::string PauseText = "Press any key ";
+
+std::string Erase78() { return "\x1b[78D" + std::string(78, ' ') + "\x1b[78D"; }
+
+class OutputPath : public InputSession {
+protected:
+    void SetUp() override { Start(At(10, 0, 0), true); }
+
+    std::string CaptureName() const { return tree.log + "/TAVCAP.1"; }
+    void CaptureOn() {
+        DoorInfo.CaptureOn = 1;
+        OpenCaptureFileForNode();
+    }
+    std::string Captured() {
+        CloseCaptureFile(false);
+        DoorInfo.CaptureOn = 0;
+        return tree.ReadFile(CaptureName());
+    }
+    void TearDown() override {
+        CloseCaptureFile(true);
+        InputSession::TearDown();
+    }
+    // The text area starts at screen row 3 under the status line.
+    std::string LocalRow(int row) {
+        std::string s;
+        for (int x = 1; x <= 80; ++x) s += static_cast<char>(CrtCellChar(x, row));
+        return TrimRight(s);
+    }
+    static std::string TrimRight(std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+};
+
+TEST_F(OutputPath, LineEndsAndEmptyTexts) {
+    Received();
+    Print(Str255());
+    EXPECT_EQ(Received(), "");
+    const int lines = Session->LinesShown;
+    PrintLn(Str255());
+    EXPECT_EQ(Received(), "\n\r") << "the UART driver ends a line with LF CR";
+    EXPECT_EQ(Session->LinesShown, lines + 1);
+    PrintLn(Str255("@X1FHi"));
+    EXPECT_EQ(Received(), "\x1b[1;37;44mHi\n\r");
+}
+
+TEST_F(OutputPath, LocalModeSendsNothingButShowsAndCaptures) {
+    Received();
+    DoorInfo.LocalMode = 1;
+    CaptureOn();
+    CrtGotoXY(1, 1);
+    Print(Str255("Hello "));
+    PrintLn(Str255("@USERNAME@"));
+    EXPECT_EQ(Received(), "");
+    EXPECT_EQ(LocalRow(3), "Hello ANN LEE");
+    EXPECT_EQ(Captured(), "Hello ANN LEE\r\n");
+}
+
+TEST_F(OutputPath, MorePromptComesWhenAPageIsFull) {
+    struct Case {
+        int pageLength, linesShown, promptAfter;
+    } cases[] = {{24, 1, 23}, {24, 0, 24}, {0, 1, 1}, {5, 1, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("page length " + std::to_string(c.pageLength) + ", lines " + std::to_string(c.linesShown));
+        DoorInfo.PageLength = static_cast<std::uint8_t>(c.pageLength);
+        Session->PagePause = 1;
+        Session->LinesShown = static_cast<std::uint8_t>(c.linesShown);
+        Type("\r");
+        Received();
+        int shownAt = 0;
+        for (int n = 1; n <= 30 && shownAt == 0; ++n) {
+            PrintLn(Str255("line"));
+            if (Received().find(MoreText) != std::string::npos) shownAt = n;
+        }
+        EXPECT_EQ(shownAt, c.promptAfter);
+        EXPECT_EQ(Session->LinesShown, 1);
+    }
+}
+
+TEST_F(OutputPath, NoMorePromptWhilePagePauseIsOff) {
+    DoorInfo.PageLength = 2;
+    Session->PagePause = 0;
+    Received();
+    for (int n = 0; n < 10; ++n) PrintLn(Str255("x"));
+    EXPECT_EQ(Received().find(MoreText), std::string::npos);
+}
+
+TEST_F(OutputPath, MorePromptAnswers) {
+    struct Case {
+        const char* typed;
+        bool pagePause, abort;
+        const char* echoed;
+    } cases[] = {
+        {"ns\r", false, false, "ns"}, {"Ns\r", false, false, "Ns"}, {"NSX\r", false, false, "NS"},
+        {"n\r", true, true, "n"},     {"Y\r", true, false, "Y"},    {"x\r", true, false, "x"},
+        {"\r", true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Session->PagePause = 1;
+        Session->AbortDisplay = 0;
+        Received();
+        Type(c.typed);
+        MorePrompt();
+        EXPECT_EQ(Session->PagePause, c.pagePause);
+        EXPECT_EQ(Session->AbortDisplay, c.abort);
+        EXPECT_EQ(Received(), "\x1b[1;37;40m" + MoreText + c.echoed + Erase78());
+    }
+}
+
+TEST_F(OutputPath, PausePromptWaitsForAnyKeyAndErasesItself) {
+    Received();
+    Type("q");
+    PausePrompt();
+    EXPECT_EQ(Received(), "\x1b[1;37;40m" + PauseText + Erase78());
+}
+
+// Acting codes act while the text is expanded: before any of it is sent.
+TEST_F(OutputPath, ActingCodesComeBeforeTheirText) {
+    Received();
+    Print(Str255("ab@GOTOXY:10,5@cd"));
+    EXPECT_EQ(Received(), "\x1b[5;10Habcd");
+    Type("k");
+    Print(Str255("a\x01" "b"));
+    EXPECT_EQ(Received(), "\x1b[1;37;40m" + PauseText + Erase78() + "ab");
+}
+
+TEST_F(OutputPath, CursorOperations) {
+    struct Case {
+        void (*op)(int);
+        int n;
+        const char* sent;
+        int linesChange;
+    } cases[] = {
+        {CursorUp, 0, "", 0},
+        {CursorUp, -3, "", 0},
+        {CursorUp, 8, "\x1b[8A", -1},
+        {CursorUp, 24, "\x1b[24A", -1},
+        {CursorUp, 25, "\x1b[25A\x1b[0A", 0},
+        {CursorUp, 30, "\x1b[25A\x1b[5A", 0},
+        {CursorLeft, 3, "\x1b[3D", 0},
+        {CursorLeft, -2, "\x1b[-2D", 0},
+        {CursorRight, 0, "\x1b[0C", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sent);
+        Session->LinesShown = 10;
+        Received();
+        c.op(c.n);
+        EXPECT_EQ(Received(), c.sent);
+        EXPECT_EQ(Session->LinesShown, 10 + c.linesChange);
+    }
+    CursorTo(10, 5);
+    EXPECT_EQ(Received(), "\x1b[5;10H");
+}
+
+TEST_F(OutputPath, RawOutputIsNotExpanded) {
+    Received();
+    CaptureOn();
+    Session->PagePause = 1;
+    DoorInfo.PageLength = 1;
+    const int lines = Session->LinesShown;
+    CrtGotoXY(1, 1);
+    PrintRaw(Str255("@X1F@USERNAME@"));
+    PrintRawLn(Str255(" end"));
+    EXPECT_EQ(Received(), "@X1F@USERNAME@ end\n\r");
+    EXPECT_EQ(Session->LinesShown, lines + 1) << "counted, and no more prompt";
+    EXPECT_EQ(LocalRow(3), "@X1F@USERNAME@ end");
+    EXPECT_EQ(Captured(), "@X1F@USERNAME@ end\r\n");
+}
+
+TEST_F(OutputPath, LiteralTextNeverActs) {
+    Received();
+    CaptureOn();
+    PrintLiteral(Str255("@HANGUP@@X1F\x01"));
+    EXPECT_EQ(Received(), "@HANGUP@@X1F\x01");
+    EXPECT_EQ(caller->dtrDrops, 0);
+    EXPECT_EQ(Captured(), "@HANGUP@@X1F\x01");
+}
+
+TEST_F(OutputPath, TwoPiecesGoOutBackToBackWithOneLineEnd) {
+    Received();
+    PrintLn(Str255(std::string(250, 'a') + "@X1F"));
+    EXPECT_EQ(Received(), std::string(250, 'a') + "\x1b[1;37;44m\n\r");
+}
+
+// Capture changes nothing for the caller; the file gets the filtered copy.
+TEST_F(OutputPath, CaptureGetsTheFilteredCopy) {
+    const std::string longText = "@X1F" + std::string(100, 'x');
+    Received();
+    Type("k");
+    PrintLn(Str255("@X1F@USERNAME@ @PAUSE@ @DELAY@!"));
+    PrintLn(Str255(longText));
+    const std::string withoutCapture = Received();
+
+    CaptureOn();
+    Type("k");
+    PrintLn(Str255("@X1F@USERNAME@ @PAUSE@ @DELAY@!"));
+    PrintLn(Str255(longText));
+    EXPECT_EQ(Received(), withoutCapture);
+    // The pause prompt is output of its own and is captured before the text.
+    EXPECT_EQ(Captured(), PauseText + Erase78() + "ANN LEE @PAUSE@ !\r\n" + std::string(79, 'x') + "\r\n");
+}
+
+TEST_F(OutputPath, CaptureFileIsAppendedToWhenItExists) {
+    tree.WriteFile(CaptureName(), "before\r\n");
+    CaptureOn();
+    Print(Str255("after"));
+    EXPECT_EQ(Captured(), "before\r\nafter");
+}
+
+TEST(CaptureFilter, RemovesColourCodesAndKeeps79Characters) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"@X1FHello@X07", "Hello"},
+        {"@x0Fabc", "abc"},
+        {std::string(100, 'p'), std::string(79, 'p')},
+        {"@X0F@X1EHi", "@X1EHi"},
+        {"ab@X1", "ab"},
+        {"ab@", "ab@"},
+        {"@X1F" + std::string(100, 'q'), std::string(79, 'q')},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CaptureFilter(Str255(c.in)).str(), c.out) << c.in;
+}
+
+}  // namespace
