@@ -1,0 +1,249 @@
+// The 8259 master controller and the delivery of interrupts to vectors.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "platform/hw/pc.h"
+#include "platform/hw/pcmachine.h"
+#include "platform/hw/pic.h"
+#include "platform/line/line.h"
+
+namespace {
+
+class InputLine : public HostLine {
+public:
+    std::deque<std::uint8_t> input;
+    std::size_t InputCount() const override { return input.size(); }
+    int PeekInput() const override { return input.empty() ? -1 : input.front(); }
+    int ReadInput() override {
+        if (input.empty()) return -1;
+        int b = input.front();
+        input.pop_front();
+        return b;
+    }
+    std::size_t SendRoom() const override { return 64; }
+    void Send(const std::uint8_t*, std::size_t) override {}
+    void Pump() override {}
+    void Drain() override {}
+    bool Carrier() override { return true; }
+    bool Ring() override { return false; }
+    bool Cts() override { return true; }
+    bool Dsr() override { return true; }
+    void SetDtr(bool) override {}
+    void SetRts(bool) override {}
+    void Configure(unsigned long, int, char, int) override {}
+    int PollFd() const override { return -1; }
+    short PollEvents() const override { return 0; }
+};
+
+TEST(Pic, MaskRegisterAtPort21) {
+    Pic pic;
+    EXPECT_EQ(pic.Read(1), Pic::StartMask);
+    pic.Write(1, 0xA7);
+    EXPECT_EQ(pic.Read(1), 0xA7);
+    EXPECT_EQ(pic.Mask(), 0xA7);
+}
+
+TEST(Pic, EndOfInterruptClearsTheHighestInService) {
+    struct Case {
+        std::uint8_t inService, command, after;
+    } cases[] = {
+        {0x18, 0x20, 0x10},  // non-specific: IRQ 3 before IRQ 4
+        {0x10, 0x20, 0x00},
+        {0x00, 0x20, 0x00},
+        {0x18, 0x64, 0x08},  // specific EOI for IRQ 4
+        {0x18, 0xA0, 0x10},  // rotate on non-specific EOI, priorities kept
+        {0x18, 0xC3, 0x18},  // set priority: no end of interrupt
+    };
+    for (const Case& c : cases) {
+        Pic pic;
+        for (int irq = 0; irq < 8; ++irq)
+            if (c.inService & (1 << irq)) pic.Acknowledge(irq);
+        pic.Write(0, c.command);
+        EXPECT_EQ(pic.InService(), c.after) << "command " << int(c.command);
+    }
+}
+
+TEST(Pic, Ocw3SelectsWhatPort20Reads) {
+    Pic pic;
+    pic.SetRequests(0x10);
+    pic.Acknowledge(3);
+    EXPECT_EQ(pic.Read(0), 0x10);
+    pic.Write(0, 0x0B);  // read ISR
+    EXPECT_EQ(pic.Read(0), 0x08);
+    pic.Write(0, 0x0A);  // read IRR
+    EXPECT_EQ(pic.Read(0), 0x10);
+}
+
+TEST(Pic, InitialisationSequenceIsTakenAndSetsTheVectorBase) {
+    Pic pic;
+    pic.Acknowledge(4);
+    pic.Write(0, 0x11);  // ICW1: edge, cascade, ICW4 follows
+    EXPECT_EQ(pic.InService(), 0);
+    pic.Write(1, 0x08);  // ICW2
+    pic.Write(1, 0x04);  // ICW3
+    pic.Write(1, 0x01);  // ICW4
+    EXPECT_EQ(pic.Mask(), 0x00);
+    pic.Write(1, 0xEF);  // now OCW1
+    EXPECT_EQ(pic.Mask(), 0xEF);
+    EXPECT_EQ(pic.Vector(4), 0x0C);
+
+    Pic single;
+    single.Write(0, 0x13);  // single controller: no ICW3
+    single.Write(1, 0x70);
+    single.Write(1, 0x01);
+    single.Write(1, 0xFE);
+    EXPECT_EQ(single.Vector(0), 0x70);
+    EXPECT_EQ(single.Mask(), 0xFE);
+}
+
+TEST(Pic, NextDueFollowsMaskAndNestedPriority) {
+    struct Case {
+        std::uint8_t requests, mask, inService;
+        int due;
+    } cases[] = {
+        {0x10, 0x00, 0x00, 4}, {0x10, 0x10, 0x00, -1}, {0x18, 0x00, 0x00, 3}, {0x18, 0x08, 0x00, 4},
+        {0x10, 0x00, 0x10, -1}, {0x10, 0x00, 0x08, -1}, {0x08, 0x00, 0x10, 3}, {0x00, 0x00, 0x00, -1},
+    };
+    for (const Case& c : cases) {
+        Pic pic;
+        pic.Write(1, c.mask);
+        for (int irq = 0; irq < 8; ++irq)
+            if (c.inService & (1 << irq)) pic.Acknowledge(irq);
+        pic.SetRequests(c.requests);
+        EXPECT_EQ(pic.NextDue(), c.due) << int(c.requests) << " " << int(c.mask) << " " << int(c.inService);
+    }
+}
+
+// Interrupt delivery on a machine with a receiving UART on COM1 (IRQ 4).
+struct Handled {
+    int calls = 0;
+    int depth = 0, maxDepth = 0;
+    bool flagInside = true;
+    std::string bytes;
+};
+Handled Seen;
+
+// The kit's way: interrupts on, one byte, interrupts off, EOI.
+void ReceiveHandler() {
+    ++Seen.calls;
+    Seen.maxDepth = std::max(Seen.maxDepth, ++Seen.depth);
+    Seen.flagInside = BoundMachine()->interruptFlag;
+    EnableInterrupts();
+    Seen.bytes += static_cast<char>(PortIn(0x3F8));
+    DisableInterrupts();
+    PortOut(PicCommandPort, PicNonSpecificEoi);
+    --Seen.depth;
+}
+
+// Ends its interrupt but never reads the byte that raised it.
+void ForgetfulHandler() {
+    ++Seen.calls;
+    PortOut(PicCommandPort, PicNonSpecificEoi);
+}
+
+class Delivery : public ::testing::Test {
+protected:
+    void SetUp() override { Build(); }
+    void TearDown() override { BindMachine(nullptr); }
+    // A fresh machine with the receive interrupt of COM1 open end to end.
+    void Build() {
+        Seen = Handled{};
+        owner = std::make_unique<Machine>();
+        auto owned = std::make_unique<InputLine>();
+        line = owned.get();
+        std::string error;
+        ASSERT_TRUE(owner->AttachLine(1, std::move(owned), -1, -1, error));
+        BindMachine(owner.get());
+        SetIntVec(0x0C, ReceiveHandler);
+        PortOut(0x3F9, 0x01);  // IER: received data
+        PortOut(0x3FC, 0x0B);  // MCR: DTR, RTS, OUT2
+        PortOut(PicDataPort, Pic::StartMask & ~0x10);
+    }
+    std::unique_ptr<Machine> owner;
+    InputLine* line = nullptr;
+};
+
+TEST_F(Delivery, HappensOnlyAtPlatformCalls) {
+    line->input = {'a'};
+    EXPECT_EQ(Seen.calls, 0);
+    EXPECT_EQ(PortIn(0x2F8), 0xFF);
+    EXPECT_EQ(Seen.calls, 1);
+    EXPECT_EQ(Seen.bytes, "a");
+
+    line->input = {'b'};
+    PortOut(0x300, 0);
+    EXPECT_EQ(Seen.bytes, "ab");
+
+    line->input = {'c'};
+    DisableInterrupts();
+    PortIn(0x2F8);
+    EXPECT_EQ(Seen.bytes, "ab");
+    EnableInterrupts();
+    EXPECT_EQ(Seen.bytes, "abc");
+}
+
+TEST_F(Delivery, EntersTheHandlerAsTheProcessorDoes) {
+    line->input = {'x', 'y', 'z'};
+    EnableInterrupts();
+    // One byte per entry, every waiting byte taken, none nested.
+    EXPECT_EQ(Seen.bytes, "xyz");
+    EXPECT_EQ(Seen.calls, 3);
+    EXPECT_EQ(Seen.maxDepth, 1);
+    EXPECT_FALSE(Seen.flagInside);
+    EXPECT_TRUE(owner->interruptFlag);
+    EXPECT_EQ(owner->pic.InService(), 0);
+}
+
+TEST_F(Delivery, IsHeldBackByMaskFlagInServiceGateAndEmptyVector) {
+    struct Case {
+        const char* what;
+        void (*arrange)(Machine&);
+    } cases[] = {
+        {"masked", [](Machine& m) { m.bus.Out(PicDataPort, 0xFF); }},
+        {"interrupt flag clear", [](Machine& m) { m.interruptFlag = false; }},
+        {"already in service", [](Machine& m) { m.pic.Acknowledge(4); }},
+        {"higher priority in service", [](Machine& m) { m.pic.Acknowledge(3); }},
+        {"OUT2 off", [](Machine& m) { m.bus.Out(0x3FC, 0x03); }},
+        {"receive interrupt off", [](Machine& m) { m.bus.Out(0x3F9, 0x00); }},
+        {"no handler", [](Machine& m) { m.vectors[0x0C] = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        Build();
+        c.arrange(*owner);
+        line->input = {'n'};
+        EXPECT_EQ(owner->DeliverInterrupts(), 0) << c.what;
+        PortIn(0x2F8);
+        EXPECT_EQ(Seen.calls, 0) << c.what;
+        EXPECT_EQ(line->input.size(), 1u) << c.what;
+    }
+}
+
+TEST_F(Delivery, HandlerThatNeverClearsItsSourceDoesNotHang) {
+    SetIntVec(0x0C, ForgetfulHandler);
+    line->input = {'s'};
+    PortIn(0x2F8);
+    EXPECT_GT(Seen.calls, 1);
+    int first = Seen.calls;
+    PortIn(0x2F8);
+    EXPECT_GT(Seen.calls, first);
+}
+
+TEST_F(Delivery, VectorFollowsTheIrqOfTheLine) {
+    Machine other;
+    std::string error;
+    auto owned = std::make_unique<InputLine>();
+    InputLine* l = owned.get();
+    ASSERT_TRUE(other.AttachLine(2, std::move(owned), 0x2E8, 5, error));
+    BindMachine(&other);
+    SetIntVec(0x0D, ForgetfulHandler);
+    PortOut(0x2E9, 0x01);
+    PortOut(0x2EC, 0x08);
+    PortOut(PicDataPort, 0xDF);
+    l->input = {'v'};
+    PortIn(0x2EE);
+    EXPECT_GT(Seen.calls, 0);
+}
+
+}  // namespace
