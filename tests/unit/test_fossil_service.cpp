@@ -1,0 +1,244 @@
+// The interrupt 14h FOSSIL service: register results over a scripted line.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/fossil/fossilservice.h"
+#include "platform/hw/pc.h"
+#include "platform/hw/pcmachine.h"
+#include "platform/line/line.h"
+
+namespace {
+
+class ScriptLine : public HostLine {
+public:
+    std::deque<std::uint8_t> input;
+    std::string sent;
+    std::size_t room = 8, capacity = 8;
+    bool pumpFrees = true;
+    bool carrier = true, ring = false;
+    int drains = 0;
+    std::vector<bool> dtr;
+    std::vector<std::string> setups;
+
+    std::size_t InputCount() const override { return input.size(); }
+    int PeekInput() const override { return input.empty() ? -1 : input.front(); }
+    int ReadInput() override {
+        if (input.empty()) return -1;
+        int b = input.front();
+        input.pop_front();
+        return b;
+    }
+    std::size_t SendRoom() const override { return room; }
+    void Send(const std::uint8_t* data, std::size_t n) override {
+        sent.append(reinterpret_cast<const char*>(data), n);
+        room = n > room ? 0 : room - n;
+    }
+    void Pump() override {
+        if (pumpFrees) room = capacity;
+    }
+    void Drain() override {
+        ++drains;
+        room = capacity;
+    }
+    bool Carrier() override { return carrier; }
+    bool Ring() override { return ring; }
+    bool Cts() override { return true; }
+    bool Dsr() override { return true; }
+    void SetDtr(bool on) override { dtr.push_back(on); }
+    void SetRts(bool) override {}
+    void Configure(unsigned long speed, int dataBits, char parity, int stopBits) override {
+        setups.push_back(std::to_string(speed) + " " + std::to_string(dataBits) + parity + std::to_string(stopBits));
+    }
+    int PollFd() const override { return -1; }
+    short PollEvents() const override { return 0; }
+};
+
+// What the platform wait does to the line, set by each test.
+struct WaitScript {
+    int waits = 0;
+    ScriptLine* line = nullptr;
+    std::deque<std::uint8_t> arriving;  // one byte per wait
+    bool freeRoom = false;
+    bool endAfterWait = false;
+};
+WaitScript Script;
+
+void ScriptedWait(int) {
+    ++Script.waits;
+    if (!Script.arriving.empty()) {
+        Script.line->input.push_back(Script.arriving.front());
+        Script.arriving.pop_front();
+    }
+    if (Script.freeRoom) Script.line->room = Script.line->capacity;
+}
+
+bool ScriptedEnd() { return Script.endAfterWait; }
+
+class Fossil : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto owned = std::make_unique<ScriptLine>();
+        line = owned.get();
+        std::string error;
+        ASSERT_TRUE(machine.AttachLine(1, std::move(owned), -1, -1, error));
+        BindMachine(&machine);
+        InstallFossilService();
+        Script = WaitScript{};
+        Script.line = line;
+        machine.waitHook = ScriptedWait;
+        machine.endRequested = ScriptedEnd;
+    }
+    void TearDown() override { BindMachine(nullptr); }
+
+    Registers Call(std::uint8_t function, std::uint8_t al = 0, std::uint16_t dx = 0) {
+        Registers r;
+        r.set_ah(function);
+        r.set_al(al);
+        r.dx = dx;
+        Intr(0x14, r);
+        return r;
+    }
+
+    Machine machine;
+    ScriptLine* line = nullptr;
+};
+
+TEST_F(Fossil, ActivationAnswersOnlyWhereALineIs) {
+    Registers r = Call(0x04, 0, 0);
+    EXPECT_EQ(r.ax, FossilSignature);
+    EXPECT_EQ(r.bl(), FossilHighestFunction);
+    EXPECT_EQ(r.bh(), FossilRevision);
+    EXPECT_EQ(line->dtr, std::vector<bool>{true});
+    for (std::uint16_t dx : {1, 7, 8, 0xFF}) {
+        Registers none = Call(0x04, 0, dx);
+        EXPECT_EQ(none.ax, 0x0400) << "DX " << dx;
+        EXPECT_EQ(none.bx, 0) << "DX " << dx;
+    }
+}
+
+TEST_F(Fossil, PortWithoutALineLeavesEveryRegister) {
+    for (std::uint8_t f : {0x00, 0x01, 0x02, 0x03, 0x06, 0x08, 0x0A, 0x0C}) {
+        Registers r = Call(f, 0x41, 3);
+        EXPECT_EQ(r.ax, (f << 8) | 0x41) << "function " << int(f);
+    }
+    EXPECT_TRUE(line->sent.empty());
+}
+
+TEST_F(Fossil, LineParametersFromTheCode) {
+    struct Case {
+        std::uint8_t al;
+        const char* setup;
+    } cases[] = {
+        {0xE3, "9600 8N1"},  {0xBA, "2400 7E1"}, {0x03, "19200 8N1"}, {0x23, "38400 8N1"},
+        {0x43, "300 8N1"},   {0x63, "600 8N1"},  {0x83, "1200 8N1"},  {0xC3, "4800 8N1"},
+        {0xEB, "9600 8O1"},  {0xF3, "9600 8N1"}, {0xE7, "9600 8N2"},  {0xE0, "9600 5N1"},
+        {0xE1, "9600 6N1"},
+    };
+    for (const Case& c : cases) {
+        line->setups.clear();
+        Registers r = Call(0x00, c.al);
+        ASSERT_EQ(line->setups.size(), 1u);
+        EXPECT_EQ(line->setups[0], c.setup) << "AL " << int(c.al);
+        EXPECT_EQ(r.al() & 0x08, 0x08);
+    }
+}
+
+TEST_F(Fossil, StatusBits) {
+    struct Case {
+        bool carrier, data;
+        std::size_t room;
+        bool pumpFrees;
+        std::uint16_t ax;
+    } cases[] = {
+        {true, false, 8, true, 0x6088},
+        {false, false, 8, true, 0x6008},
+        {true, true, 8, true, 0x6188},
+        {true, false, 0, true, 0x6088},   // full, but the pump made room
+        {true, true, 0, false, 0x0188},   // full and stuck
+    };
+    for (const Case& c : cases) {
+        line->carrier = c.carrier;
+        line->input.clear();
+        if (c.data) line->input = {'d'};
+        line->room = c.room;
+        line->pumpFrees = c.pumpFrees;
+        EXPECT_EQ(Call(0x03).ax, c.ax) << c.carrier << c.data << c.room;
+    }
+    // Status does not take the byte.
+    EXPECT_EQ(line->input.size(), 1u);
+}
+
+TEST_F(Fossil, PeekKeepsTheByteForTheNextRead) {
+    EXPECT_EQ(Call(0x0C).ax, 0xFFFF);
+    line->input = {0x0D, 'B'};
+    EXPECT_EQ(Call(0x0C).ax, 0x000D);
+    EXPECT_EQ(Call(0x0C).ax, 0x000D);
+    EXPECT_EQ(Call(0x02).ax, 0x000D);
+    EXPECT_EQ(Call(0x0C).ax, 'B');
+    EXPECT_EQ(Call(0x02).ax, 'B');
+    EXPECT_EQ(Call(0x0C).ax, 0xFFFF);
+    EXPECT_EQ(Script.waits, 0);
+}
+
+TEST_F(Fossil, ReceiveWaitsThroughThePlatform) {
+    Script.arriving = {'w'};
+    EXPECT_EQ(Call(0x02).ax, 'w');
+    EXPECT_EQ(Script.waits, 1);
+}
+
+TEST_F(Fossil, ReceiveGivesUpWithoutCallerOrOnTheEnd) {
+    line->carrier = false;
+    EXPECT_EQ(Call(0x02).ax & 0x8000, 0x8000);
+    EXPECT_EQ(Script.waits, 0);
+
+    line->carrier = true;
+    Script.endAfterWait = true;
+    EXPECT_EQ(Call(0x02).ax & 0x8000, 0x8000);
+    EXPECT_EQ(Script.waits, 1);
+}
+
+TEST_F(Fossil, SendWaitsForRoomWithoutSpinning) {
+    Registers r = Call(0x01, 'a');
+    EXPECT_EQ(line->sent, "a");
+    EXPECT_EQ(r.ax & 0x2000, 0x2000);
+    EXPECT_EQ(Script.waits, 0);
+
+    line->room = 0;
+    line->pumpFrees = false;
+    Script.freeRoom = true;
+    Call(0x01, 'b');
+    EXPECT_EQ(line->sent, "ab");
+    EXPECT_EQ(Script.waits, 1);
+
+    // No caller: the byte is handed over at once.
+    line->room = 0;
+    Script.freeRoom = false;
+    line->carrier = false;
+    Call(0x01, 'c');
+    EXPECT_EQ(line->sent, "abc");
+    EXPECT_EQ(Script.waits, 1);
+}
+
+TEST_F(Fossil, DtrFlushAndPurge) {
+    Call(0x06, 0);
+    Call(0x06, 1);
+    EXPECT_EQ(line->dtr, (std::vector<bool>{false, true}));
+    Call(0x08);
+    EXPECT_EQ(line->drains, 1);
+    line->input = {'1', '2', '3'};
+    Call(0x0A);
+    EXPECT_TRUE(line->input.empty());
+    // Deactivation leaves the line alone.
+    Call(0x05);
+    EXPECT_EQ(line->dtr.size(), 2u);
+}
+
+TEST_F(Fossil, SpeedCodeTable) {
+    const unsigned long speeds[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+    for (int code = 0; code < 8; ++code) EXPECT_EQ(FossilCodeSpeed(std::uint8_t(code << 5 | 0x1F)), speeds[code]);
+}
+
+}  // namespace
