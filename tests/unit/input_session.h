@@ -1,0 +1,119 @@
+// A kit session for the input, watchdog and event tests: a small BBS tree,
+// the kit started on it headless with the test clock, and optionally a
+// caller on COM1 through a scripted line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "kit/session/globals.h"
+#include "kit/session/startup.h"
+#include "kit/comm/uart.h"
+#include "platform/crt/crt.h"
+#include "platform/dos/dos.h"
+#include "platform/line/line.h"
+#include "platform/machine/machine.h"
+#include "tests/support/bbs.h"
+
+// The caller's side of COM1: bytes the caller types, what the caller
+// received, the modem signals.
+class ScriptedLine : public HostLine {
+public:
+    std::string typed;       // bytes still to arrive from the caller
+    std::string received;    // every byte sent to the caller
+    bool carrier = true, ring = false, dtr = true;
+    int dtrDrops = 0;
+
+    std::size_t InputCount() const override { return typed.size(); }
+    int PeekInput() const override { return typed.empty() ? -1 : static_cast<unsigned char>(typed[0]); }
+    int ReadInput() override {
+        int b = PeekInput();
+        if (b >= 0) typed.erase(0, 1);
+        return b;
+    }
+    std::size_t SendRoom() const override { return 1 << 20; }
+    void Send(const std::uint8_t* data, std::size_t n) override {
+        received.append(reinterpret_cast<const char*>(data), n);
+    }
+    void Pump() override {}
+    void Drain() override {}
+    bool Carrier() override { return carrier; }
+    bool Ring() override { return ring; }
+    bool Cts() override { return true; }
+    bool Dsr() override { return true; }
+    void SetDtr(bool on) override {
+        if (dtr && !on) ++dtrDrops;
+        dtr = on;
+    }
+    void SetRts(bool) override {}
+    void Configure(unsigned long, int, char, int) override {}
+    int PollFd() const override { return -1; }
+    short PollEvents() const override { return 0; }
+};
+
+inline DosDateTime At(int hour, int minute, int second) { return {2026, 12, 22, hour, minute, second, 0}; }
+
+// The local screen's text, rows joined by newlines.
+inline std::string LocalScreenText() {
+    std::string s;
+    for (int y = 1; y <= CrtScreenRows(); ++y) {
+        for (int x = 1; x <= 80; ++x) s += static_cast<char>(CrtCellChar(x, y));
+        s += '\n';
+    }
+    return s;
+}
+
+// Written at the exit of a death test's child: the local screen (where the
+// closing report is) and the clock, for the parent to match.
+inline void ReportScreenAtExit() {
+    DosDateTime t = DosNow();
+    std::fprintf(stderr, "%s\nended at %02d:%02d\n", LocalScreenText().c_str(), t.hour, t.minute);
+}
+
+class InputSession : public ::testing::Test {
+protected:
+    BbsTree tree{1};
+    ScriptedLine* caller = nullptr;
+
+    void TearDown() override { ResetKitState(); }
+
+    // Starts the kit at the given clock time. With a caller the node has a
+    // UART port on COM1; without one the session runs in local mode.
+    void Start(DosDateTime clock, bool withCaller = false, double rate = 1.0) {
+        ResetKitState();
+        MachineStartHeadless();
+        DosSetTestClock(clock, rate);
+        if (withCaller) {
+            auto line = std::make_unique<ScriptedLine>();
+            caller = line.get();
+            MachineAttachLine(1, std::move(line));
+            tree.config.ComBaud = 2400;
+        }
+        tree.WriteAll(1);
+        setenv("TAVERN", tree.home.c_str(), 1);
+        UartReset();
+        char prog[] = "olm", node[] = "1";
+        char* argv[] = {prog, node, nullptr};
+        StartKit(2, argv);
+    }
+
+    // Lets the line's bytes move into the driver and the driver's out.
+    static void Settle() {
+        for (int i = 0; i < 20; ++i) PlatformWait(0);
+    }
+
+    void Type(const std::string& bytes) {
+        caller->typed += bytes;
+        Settle();
+    }
+    std::string Received() {
+        Settle();
+        std::string r = caller->received;
+        caller->received.clear();
+        return r;
+    }
+};
