@@ -1,5 +1,8 @@
 #include "platform/line/telnet_codec.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include <libtelnet.h>
 
 namespace {
@@ -16,6 +19,15 @@ const telnet_telopt_t kOptions[] = {
 };
 
 constexpr std::size_t kMaxTerminalType = 40;
+
+// The library gives up on a subnegotiation that outgrows its fixed buffer
+// (or that it cannot buffer at all). Its error code field is not reliable
+// in every build, so the message is looked at too.
+bool SubnegotiationAbandoned(const telnet_event_t& event) {
+    if (event.error.errcode == TELNET_EOVERFLOW || event.error.errcode == TELNET_ENOMEM) return true;
+    const char* msg = event.error.msg;
+    return msg && (std::strstr(msg, "buffer size limit") || std::strstr(msg, "realloc"));
+}
 
 }  // namespace
 
@@ -79,7 +91,7 @@ void TelnetCodec::Handle(telnet_event_t& event) {
         break;
     case TELNET_EV_WARNING:
     case TELNET_EV_ERROR:
-        if (event.error.errcode == TELNET_EOVERFLOW) skippingSb_ = true;
+        if (SubnegotiationAbandoned(event)) skippingSb_ = true;
         break;
     default:
         break;  // other commands (NOP, AYT, GA, ...) carry nothing for the caller
