@@ -146,9 +146,10 @@ PollSet BuildPollSet() {
 bool Sleep(int timeoutMs) {
     PollSet set = BuildPollSet();
     int n = poll(set.fds.data(), set.fds.size(), timeoutMs);
+    // A signal that interrupted poll() has left its byte in the pipe too.
+    if (n < 0 || (set.fds[0].revents & POLLIN)) DrainWakePipe();
     if (n <= 0) return false;
     constexpr short Broken = POLLHUP | POLLERR | POLLNVAL;
-    if (set.fds[0].revents & POLLIN) DrainWakePipe();
     for (std::size_t i = 1; i < set.fds.size(); ++i) {
         if (!(set.fds[i].revents & Broken)) continue;
         if (set.lineOf[i] != 0) HungFd[set.lineOf[i] - 1] = set.fds[i].fd;

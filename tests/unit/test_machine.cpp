@@ -1,0 +1,197 @@
+// The machine glue: headless start, COM lines with their chip and FOSSIL,
+// and the platform wait, which sleeps until a byte or a signal comes.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <string>
+#include <thread>
+
+#include "platform/hw/pc.h"
+#include "platform/hw/pcmachine.h"
+#include "platform/line/line.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+// A line on one end of a socket pair: Pump moves bytes, nothing else.
+class SocketLine : public HostLine {
+public:
+    explicit SocketLine(int fd) : fd_(fd) {}
+    ~SocketLine() override { close(fd_); }
+    std::size_t InputCount() const override { return in_.size(); }
+    int PeekInput() const override { return in_.empty() ? -1 : in_.front(); }
+    int ReadInput() override {
+        if (in_.empty()) return -1;
+        int b = in_.front();
+        in_.pop_front();
+        return b;
+    }
+    std::size_t SendRoom() const override { return out_.size() < 256 ? 256 - out_.size() : 0; }
+    void Send(const std::uint8_t* data, std::size_t n) override { out_.append(reinterpret_cast<const char*>(data), n); }
+    void Pump() override {
+        ++pumps;
+        while (!out_.empty()) {
+            ssize_t n = send(fd_, out_.data(), out_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n <= 0) break;
+            out_.erase(0, static_cast<std::size_t>(n));
+        }
+        char buf[256];
+        ssize_t n;
+        while ((n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0) in_.insert(in_.end(), buf, buf + n);
+    }
+    void Drain() override { Pump(); }
+    bool Carrier() override { return true; }
+    bool Ring() override { return false; }
+    bool Cts() override { return true; }
+    bool Dsr() override { return true; }
+    void SetDtr(bool) override {}
+    void SetRts(bool) override {}
+    void Configure(unsigned long, int, char, int) override {}
+    int PollFd() const override { return fd_; }
+    short PollEvents() const override { return static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)); }
+    int pumps = 0;
+
+private:
+    int fd_;
+    std::deque<std::uint8_t> in_;
+    std::string out_;
+};
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+class MachineWait : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("TAVERN_CLOCK");
+        unsetenv("TAVERN_CLOCK_RATE");
+        MachineStartHeadless();
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        caller = fds[1];
+        auto owned = std::make_unique<SocketLine>(fds[0]);
+        line = owned.get();
+        MachineAttachLine(1, std::move(owned));
+    }
+    void TearDown() override {
+        if (writer.joinable()) writer.join();
+        close(caller);
+    }
+    // Something happens a little later on another thread.
+    void Later(std::function<void()> what) {
+        writer = std::thread([what] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            what();
+        });
+    }
+    int caller = -1;
+    SocketLine* line = nullptr;
+    std::thread writer;
+};
+
+TEST_F(MachineWait, HeadlessMachineHasTheLineChipAndFossil) {
+    EXPECT_EQ(MachineLine(1), line);
+    EXPECT_EQ(MachineLine(2), nullptr);
+    EXPECT_EQ(PortIn(0x3FD) & 0x60, 0x60);
+    EXPECT_EQ(PortIn(0x2FD), 0xFF);
+    Registers r;
+    r.set_ah(0x04);
+    Intr(0x14, r);
+    EXPECT_EQ(r.ax, 0x1954);
+    Registers none;
+    none.set_ah(0x04);
+    none.dx = 1;
+    Intr(0x14, none);
+    EXPECT_EQ(none.ax, 0x0400);
+}
+
+TEST_F(MachineWait, WaitSendsWhatTheLineHolds) {
+    PortOut(0x3F8, 'h');
+    PortOut(0x3F8, 'i');
+    PlatformWait(0);
+    char buf[8] = {};
+    ASSERT_EQ(recv(caller, buf, sizeof buf, MSG_DONTWAIT), 2);
+    EXPECT_EQ(std::string(buf, 2), "hi");
+}
+
+TEST_F(MachineWait, ByteFromTheCallerEndsTheWait) {
+    Later([this] { ASSERT_EQ(write(caller, "k", 1), 1); });
+    auto start = std::chrono::steady_clock::now();
+    double cpu = CpuSeconds();
+    PlatformWait(20000);
+    EXPECT_LT(Seconds(start), 10.0);
+    EXPECT_LT(CpuSeconds() - cpu, 0.05);
+    EXPECT_EQ(line->PeekInput(), 'k');
+}
+
+TEST_F(MachineWait, NothingArrivingSleepsWithoutBurningTime) {
+    auto start = std::chrono::steady_clock::now();
+    double cpu = CpuSeconds();
+    int pumps = line->pumps;
+    PlatformWait(300);
+    EXPECT_GE(Seconds(start), 0.25);
+    EXPECT_LT(CpuSeconds() - cpu, 0.05);
+    // One look before the sleep and one after: no polling loop.
+    EXPECT_LE(line->pumps - pumps, 2);
+}
+
+TEST_F(MachineWait, SigtermEndsTheWaitAndAsksForTheEnd) {
+    EXPECT_FALSE(PlatformEndRequested());
+    Later([] { kill(getpid(), SIGTERM); });
+    auto start = std::chrono::steady_clock::now();
+    PlatformWait(20000);
+    EXPECT_LT(Seconds(start), 10.0);
+    EXPECT_TRUE(PlatformEndRequested());
+    // The wake-up is spent: the next wait sleeps again.
+    start = std::chrono::steady_clock::now();
+    PlatformWait(200);
+    EXPECT_GE(Seconds(start), 0.15);
+    // A fresh machine starts without the request.
+    MachineStartHeadless();
+    EXPECT_FALSE(PlatformEndRequested());
+}
+
+TEST_F(MachineWait, SighupAsksForTheEndAndSigpipeIsHarmless) {
+    raise(SIGPIPE);
+    raise(SIGHUP);
+    EXPECT_TRUE(PlatformEndRequested());
+}
+
+// Counts receive interrupts the way the kit's handler takes them.
+int Received = 0;
+void CountingHandler() {
+    EnableInterrupts();
+    PortIn(0x3F8);
+    ++Received;
+    DisableInterrupts();
+    PortOut(0x20, 0x20);
+}
+
+TEST_F(MachineWait, BytesArrivingDuringTheWaitAreDeliveredAsInterrupts) {
+    Received = 0;
+    SetIntVec(0x0C, CountingHandler);
+    PortOut(0x3F9, 0x01);
+    PortOut(0x3FC, 0x0B);
+    PortOut(0x21, PortIn(0x21) & ~0x10);
+    Later([this] { ASSERT_EQ(write(caller, "abc", 3), 3); });
+    auto start = std::chrono::steady_clock::now();
+    while (Received < 3 && Seconds(start) < 10.0) PlatformWait(5000);
+    EXPECT_EQ(Received, 3);
+    EXPECT_EQ(line->InputCount(), 0u);
+}
+
+}  // namespace
