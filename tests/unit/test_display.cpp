@@ -1,0 +1,210 @@
+// Display files: which variant a name resolves to, how a file's bytes reach
+// the caller, page pausing inside a file and the end steps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/output/display.h"
+#include "kit/session/globals.h"
+#include "tests/unit/input_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string MoreText = "More (Y/n/ns)? ";
+
+class DisplayFiles : public InputSession {
+protected:
+    void SetUp() override { Start(At(10, 0, 0), true); }
+
+    // Files in a folder of their own, named the way the kit names them.
+    std::string folder;
+    void Folder(const std::string& name) {
+        folder = tree.door + "/" + name;
+        fs::create_directories(folder);
+    }
+    Str255 Name(const std::string& file) const { return Str255(folder + "\\" + file); }
+    void File(const std::string& file, const std::string& content) { tree.WriteFile(folder + "/" + file, content); }
+    void Fresh() {
+        Session->PagePause = 0;
+        Session->LinesShown = 1;
+        Session->AbortDisplay = 0;
+        Received();
+    }
+};
+
+TEST_F(DisplayFiles, VariantForTheCaller) {
+    struct Case {
+        const char* name;
+        const char* emulation;
+        std::vector<const char*> files;
+        const char* display;   // what ShowDisplayFile opens
+        const char* plain;     // what ShowPlainFile opens
+        bool shown;
+    } cases[] = {
+        {"MENU", "ANS", {"MENU.PCB", "MENU.ANS"}, "MENU.PCB", "MENU.PCB", true},
+        {"MENU", "ANS", {"MENU.ANS"}, "MENU.ANS", "MENU.ANS", true},
+        {"MENU", "ASC", {"MENU.ASC", "MENU.ANS"}, "MENU.ASC", "MENU.ASC", true},
+        {"MENU", "ASC", {"MENU.ANS"}, "MENU.ASC", "MENU.ASC", false},
+        {"MENU", "ASC", {"MENU.PCB"}, "MENU.PCB", "MENU.PCB", true},
+        {"MENU.TXT", "ANS", {"MENU.TXT", "MENU.TXT.PCB"}, "MENU.TXT", "MENU.TXT", true},
+        {"NEWSALL", "ANS", {"NEWSALL.PCB", "NEWSVIP.PCB"}, "NEWSVIP.PCB", "NEWSALL.PCB", true},
+        {"NEWSALL", "ANS", {"NEWSALL.PCB"}, "NEWSALL.PCB", "NEWSALL.PCB", true},
+        {"NEWSALL", "ANS", {"NEWSVIP.PCB"}, "NEWSVIP.PCB", "NEWSVIP.PCB", true},
+        {"NEWSALL", "ANS", {"NEWSVIP.ASC"}, "NEWSVIP.ANS", "NEWSVIP.ANS", false},
+        {"newsall", "ANS", {"newsVIP.ans"}, "newsVIP.ANS", "newsVIP.ANS", true},
+        {"NEWSALL.PCB", "ANS", {"NEWSALL.PCB", "NEWSVIP.PCB"}, "NEWSALL.PCB", "NEWSALL.PCB", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.emulation + " case " + std::to_string(n));
+        Folder("v" + std::to_string(n++));
+        for (const char* f : c.files) File(f, "x");
+        DoorInfo.Emulation.Set(c.emulation);
+        EXPECT_EQ(ResolveDisplayName(Name(c.name), false).str(), folder + "\\" + c.display);
+        EXPECT_EQ(ResolveDisplayName(Name(c.name), true).str(), folder + "\\" + c.plain);
+        EXPECT_EQ(ShowDisplayFile(Name(c.name)), c.shown);
+    }
+}
+
+TEST_F(DisplayFiles, BytesOfAFileReachTheCaller) {
+    struct Case {
+        const char* what;
+        std::string content, received;
+    } cases[] = {
+        {"lines with CR LF", "one\r\ntwo\r\n", "one\n\rtwo\n\r"},
+        {"no line end at the end", "one\r\ntwo", "one\n\rtwo"},
+        {"empty first line is not shown", "\r\nfirst", "first"},
+        {"empty line in the middle", "a\r\n\r\nb", "a\n\r\n\rb"},
+        {"line feeds only make one line", "a\nb\nc\n", "abc"},
+        {"a lone CR ends a line", "a\rb", "a\n\rb"},
+        {"Ctrl-Z ends the file", "a\r\nb\x1a" "hidden\r\n", "a\n\rb"},
+        {"Ctrl-Z first", "\x1a" "hidden", ""},
+        {"empty file", "", ""},
+        {"NUL bytes are characters", std::string("a\0b\r\n", 5), std::string("a\0b\n\r", 5)},
+        {"macros and colour codes", "@USERNAME@ @X1Fhi", "ANN LEE \x1b[1;37;44mhi"},
+        {"an ESC starts a new chunk and cuts a macro", "@USER\x1bNAME@", "@USER\x1bNAME@"},
+        {"ANSI of the file's own", "\x1b[2J\x1b[1;1H@NAME", "\x1b[2J\x1b[1;1HANN LEE"},
+    };
+    Folder("bytes");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        File("F.PCB", c.content);
+        Fresh();
+        EXPECT_TRUE(ShowDisplayFile(Name("F")));
+        EXPECT_EQ(Received(), c.received);
+    }
+}
+
+// A line of 600 characters is printed in chunks of 255, 255 and 90: a macro
+// inside a chunk is expanded, one that a chunk boundary cuts is not.
+TEST_F(DisplayFiles, LongLinesAreCutInto255CharacterChunks) {
+    std::string line(600, 'x');
+    line.replace(250, 5, "@NAME");   // characters 251..255: the end of chunk 1
+    line.replace(255, 5, "@NAME");   // 256..260: the start of chunk 2
+    line.replace(507, 5, "@NAME");   // 508..512: across chunks 2 and 3
+    Folder("long");
+    File("LONG.PCB", line + "\r\n");
+    Fresh();
+    ShowDisplayFile(Name("LONG"));
+    std::string expected = line;
+    expected.replace(507, 5, "@NAME");
+    expected.replace(255, 5, "ANN LEE");
+    expected.replace(250, 5, "ANN LEE");
+    EXPECT_EQ(Received(), expected + "\n\r");
+}
+
+TEST_F(DisplayFiles, MorePromptInsideAFile) {
+    std::string content;
+    for (int n = 1; n <= 50; ++n) content += "L" + std::to_string(n) + "\r\n";
+    Folder("more");
+    File("LIST.PCB", content);
+    struct Case {
+        const char* answer;
+        int lastLine, prompts;
+    } cases[] = {{"n\r", 23, 1}, {"ns\r", 50, 1}, {"\r\r", 50, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Fresh();
+        Session->PagePause = 1;
+        DoorInfo.PageLength = 24;
+        Type(c.answer);
+        EXPECT_TRUE(ShowDisplayFile(Name("LIST")));
+        const std::string got = Received();
+        int prompts = 0;
+        for (std::size_t at = got.find(MoreText); at != std::string::npos; at = got.find(MoreText, at + 1)) ++prompts;
+        EXPECT_EQ(prompts, c.prompts);
+        const std::string last = "L" + std::to_string(c.lastLine) + "\n\r";
+        EXPECT_NE(got.find(last), std::string::npos);
+        EXPECT_EQ(got.find("L" + std::to_string(c.lastLine + 1) + "\n\r"), std::string::npos);
+        EXPECT_FALSE(Session->AbortDisplay);
+        EXPECT_TRUE(Session->PagePause) << "every display file turns page pausing back on";
+    }
+}
+
+TEST_F(DisplayFiles, EndStepsAndStops) {
+    Folder("end");
+    File("TWO.PCB", "first\r\nsecond\r\n");
+
+    Fresh();
+    Session->LinesShown = 9;
+    EXPECT_FALSE(ShowDisplayFile(Name("MISSING")));
+    EXPECT_EQ(Received(), "");
+    EXPECT_TRUE(Session->PagePause);
+    EXPECT_EQ(Session->LinesShown, 1) << "page pausing was off";
+
+    Session->LinesShown = 9;
+    EXPECT_FALSE(ShowDisplayFile(Name("MISSING")));
+    EXPECT_EQ(Session->LinesShown, 9) << "page pausing was on";
+
+    Fresh();
+    Session->DisplayFilesOff = 1;
+    EXPECT_TRUE(ShowDisplayFile(Name("TWO")));
+    EXPECT_TRUE(ShowPlainFile(Name("TWO")));
+    EXPECT_EQ(Received(), "");
+    Session->DisplayFilesOff = 0;
+
+    // An "N" answered before the file stops it after its first line.
+    Fresh();
+    Session->AbortDisplay = 1;
+    ShowDisplayFile(Name("TWO"));
+    EXPECT_EQ(Received(), "first\n\r");
+    EXPECT_FALSE(Session->AbortDisplay);
+}
+
+TEST_F(DisplayFiles, PlainFilesAreCopiedRaw) {
+    Folder("plain");
+    File("NOTIME.PCB", "@USERNAME@ @X1F\r\n" + std::string(300, 'p') + "\r\nlast\nend\x1a" "hidden");
+    Fresh();
+    Session->PagePause = 1;
+    DoorInfo.PageLength = 2;
+    EXPECT_TRUE(ShowPlainFile(Name("NOTIME")));
+    EXPECT_EQ(Received(), "@USERNAME@ @X1F\n\r" + std::string(255, 'p') + "\n\rlast\n\rend\n\r");
+    EXPECT_TRUE(Session->PagePause);
+    EXPECT_FALSE(ShowPlainFile(Name("NONE")));
+}
+
+// Megabytes of arbitrary bytes (no Ctrl-A or Ctrl-Z, which would wait for a
+// key or end the file) are shown to the end.
+TEST_F(DisplayFiles, LargeBinaryFileIsShownWhole) {
+    std::mt19937 rng(42);
+    std::string content(2 << 20, '\0');
+    for (char& c : content) {
+        unsigned char b = static_cast<unsigned char>(rng());
+        if (b == 1 || b == 26) b = '.';
+        c = static_cast<char>(b);
+    }
+    content += "\r\nTHE END";
+    DoorInfo.LocalMode = 1;
+    Folder("big");
+    File("BIG.PCB", content);
+    Fresh();
+    EXPECT_TRUE(ShowDisplayFile(Name("BIG")));
+    EXPECT_NE(LocalScreenText().find("THE END"), std::string::npos);
+}
+
+}  // namespace
