@@ -2,12 +2,14 @@
 // recording service installed in place of a resident driver.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "kit/comm/fossil.h"
+#include "platform/crt/crt.h"
 #include "platform/dos/dos.h"
 #include "platform/hw/pc.h"
 #include "platform/machine/machine.h"
@@ -46,11 +48,27 @@ double ClockMs() {
     return ((t.hour * 60.0 + t.minute) * 60.0 + t.second) * 1000.0 + t.hundredths * 10.0;
 }
 
+// Rows 1..4 of the local screen, trailing spaces removed, with the rule
+// and the bullet written as "-" and "*".
+void ShowScreenRows() {
+    std::string text;
+    for (int y = 1; y <= 4; ++y) {
+        std::string row;
+        for (int x = 1; x <= 80; ++x) {
+            unsigned char c = CrtCellChar(x, y);
+            row += c == 0xC4 ? '-' : c == 0xFE ? '*' : static_cast<char>(c);
+        }
+        row.erase(row.find_last_not_of(' ') + 1);
+        text += row + "\n";
+    }
+    std::fputs(text.c_str(), stderr);
+}
+
 class FossilDriver : public ::testing::Test {
 protected:
     void SetUp() override {
-        DosSetTestClock({2026, 12, 22, 10, 0, 0, 0}, 100.0);
         MachineStartHeadless();
+        DosSetTestClock({2026, 12, 22, 10, 0, 0, 0}, 100.0);
         SetSoftwareInterrupt(0x14, FossilService);
         fossil = RecordingFossil{};
     }
@@ -158,7 +176,15 @@ TEST_F(FossilDriver, DetectReturnsWhenTheDriverAnswers) {
 
 TEST_F(FossilDriver, DetectEndsTheRunWithoutADriver) {
     fossil.present = false;
-    EXPECT_EXIT(FossilDetect(1), ::testing::ExitedWithCode(1), "Fossil driver is not loaded\\.");
+    // The report is on the local screen: the child shows its first rows on
+    // standard error as it ends.
+    EXPECT_EXIT(
+        {
+            DosAtExit(ShowScreenRows);
+            FossilDetect(1);
+        },
+        ::testing::ExitedWithCode(1),
+        "^TAVERN BBS System v1\\.0\n-{76}\n\\* BBS closed with errors\\.\n\\* Fossil driver is not loaded\\.\n$");
 }
 
 TEST_F(FossilDriver, HangUpEscalatesOnlyWhileTheCarrierStays) {

@@ -65,9 +65,9 @@ protected:
     ScriptLine* line = nullptr;
 
     void SetUp() override {
-        DosSetTestClock({2026, 12, 22, 10, 0, 0, 0}, 1000.0);
         ResetKitState();
         MachineStartHeadless();
+        DosSetTestClock({2026, 12, 22, 10, 0, 0, 0}, 1000.0);
         Attach(1, -1, -1);
         UartReset();
         SetSoftwareInterrupt(0x14, RecordingFossil);

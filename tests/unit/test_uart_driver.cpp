@@ -60,8 +60,8 @@ protected:
     ScriptLine* line = nullptr;
 
     void SetUp() override {
-        DosSetTestClock({2026, 12, 22, 10, 0, 0, 0}, 1000.0);
         MachineStartHeadless();
+        DosSetTestClock({2026, 12, 22, 10, 0, 0, 0}, 1000.0);
         Attach(2);
         UartReset();
     }
