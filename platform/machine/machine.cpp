@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::uint8_t VideoBiosVector = 0x10;
 constexpr int HeadlessRows = 25;
-// At exit the lines get this long to write what the door sent last.
-constexpr int ExitDrainMs = 2000;
 
 std::unique_ptr<Machine> ProcessMachine;
 
@@ -56,8 +54,6 @@ void BeforeDelay() {
     PlatformPumpLines();
     CrtHostRefresh(false);
 }
-
-void DrainAtExit() { PlatformDrainLines(ExitDrainMs); }
 
 // Opens the line of every TAVERN_COMn that is set; true when one of them
 // is the process's standard input and output.
@@ -95,7 +91,7 @@ void MachineStart() {
     // then the view given back with the report lines.
     DosAtExit(CrtHostEnd);
     DosAtExit(CrtWriteDump);
-    DosAtExit(DrainAtExit);
+    DosAtExit(PlatformDrainLines);
     DosSetConsoleWriter(ConsoleWriter);
     DosSetBeforeWaitHook(BeforeDelay);
     CrtSetWaitHook(PlatformWait);

@@ -34,5 +34,6 @@ void PlatformWaitSetup(bool hostConsole);
 // Writes every line's buffered output and reads what has arrived, without
 // waiting.
 void PlatformPumpLines();
-// Gives every line up to hostMs to write what it still holds.
-void PlatformDrainLines(int hostMs);
+// Lets every line write what it still holds (each line gives up when its
+// caller stops taking bytes).
+void PlatformDrainLines();

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -207,22 +206,9 @@ void PlatformPumpLines() {
         if (HostLine* line = m->Line(com)) line->Pump();
 }
 
-// Output still held shows as a line asking to poll for writing.
-void PlatformDrainLines(int hostMs) {
+void PlatformDrainLines() {
     Machine* m = BoundMachine();
     if (m == nullptr) return;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hostMs);
-    for (int com = 1; com <= ComPortCount; ++com) {
-        HostLine* line = m->Line(com);
-        if (line == nullptr) continue;
-        for (;;) {
-            line->Pump();
-            int fd = line->PollFd();
-            if (fd < 0 || !(line->PollEvents() & POLLOUT)) break;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            pollfd p{fd, POLLOUT, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
-        }
-    }
+    for (int com = 1; com <= ComPortCount; ++com)
+        if (HostLine* line = m->Line(com)) line->Drain();
 }

@@ -12,6 +12,10 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/dos.h"
 
 #include "platform/hw/pc.h"
 #include "platform/hw/pcmachine.h"
@@ -192,6 +196,77 @@ TEST_F(MachineWait, BytesArrivingDuringTheWaitAreDeliveredAsInterrupts) {
     while (Received < 3 && Seconds(start) < 10.0) PlatformWait(5000);
     EXPECT_EQ(Received, 3);
     EXPECT_EQ(line->InputCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+struct StartCase {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> env;
+    const char* report;  // the start of the one line on standard error
+};
+
+void SetOnly(const std::vector<std::pair<const char*, std::string>>& env) {
+    for (int com = 1; com <= 8; ++com) unsetenv(("TAVERN_COM" + std::to_string(com)).c_str());
+    unsetenv("TAVERN_CLOCK");
+    unsetenv("TAVERN_CLOCK_RATE");
+    setenv("TAVERN_CONSOLE", "none", 1);
+    for (const auto& [name, value] : env) setenv(name, value.c_str(), 1);
+}
+
+TEST(MachineStartDeathTest, BadSettingEndsTheStartWithOneLine) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    std::string sock = "nullmodem socket:" + std::to_string(fds[0]) + " telnet:0";
+    StartCase cases[] = {
+        {"unknown type", {{"TAVERN_COM1", "modem"}}, "olm: TAVERN_COM1: "},
+        {"socket not open", {{"TAVERN_COM2", "nullmodem socket:987"}}, "olm: TAVERN_COM2: "},
+        {"two chips at one address",
+         {{"TAVERN_COM1", sock}, {"TAVERN_COM3", sock + " base:0x3F8 irq:4"}},
+         "olm: TAVERN_COM3: another device answers at base 3F8h"},
+    };
+    for (const StartCase& c : cases) {
+        EXPECT_EXIT(
+            {
+                SetOnly(c.env);
+                MachineStart();
+            },
+            ::testing::ExitedWithCode(1), std::string("^") + c.report)
+            << c.what;
+    }
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST(MachineStartDeathTest, LinesGetTheirChipAndFossil) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    std::string sock = "nullmodem socket:" + std::to_string(fds[0]) + " telnet:0";
+    EXPECT_EXIT(
+        {
+            SetOnly({{"TAVERN_COM2", sock + " base:0x2E8 irq:5"}});
+            MachineStart();
+            Registers r;
+            r.set_ah(0x04);
+            r.dx = 1;
+            Intr(0x14, r);
+            Registers none;
+            none.set_ah(0x04);
+            Intr(0x14, none);
+            bool chip = (PortIn(0x2ED) & 0x60) == 0x60 && PortIn(0x2FD) == 0xFF;
+            PortOut(0x2E8, 'Z');
+            std::fprintf(stderr, "fossil %04X %04X chip %d\n", r.ax, none.ax, chip);
+            DosExit(3);
+        },
+        ::testing::ExitedWithCode(3), "fossil 1954 0400 chip 1");
+    // The byte written to the chip reached the caller by the end.
+    char b = 0;
+    EXPECT_EQ(recv(fds[1], &b, 1, MSG_DONTWAIT), 1);
+    EXPECT_EQ(b, 'Z');
+    close(fds[0]);
+    close(fds[1]);
 }
 
 }  // namespace
