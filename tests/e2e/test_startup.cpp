@@ -49,9 +49,9 @@ protected:
 
     // The console lines of a start-up report, as the sysop's terminal shows them.
     static std::string Report(const std::string& banner, const std::vector<std::string>& lines) {
-        std::string text = banner + "\n" + std::string(76, '\xC4') + "\n";
-        for (const std::string& l : lines) text += l + "\n";
-        return Cp437ToUtf8(text);
+        std::string text = Cp437ToUtf8(banner) + "\n" + Cp437ToUtf8(std::string(76, '\xC4')) + "\n";
+        for (const std::string& l : lines) text += Cp437ToUtf8(l) + "\n";
+        return text;
     }
     static std::string StartupReport(const std::string& line) {
         return Report("TAVERN UART doorkit Version 1.1Beta", {"\xFE " + line});
@@ -162,10 +162,17 @@ TEST_F(Startup, FiftyLinesOnATwentyFiveRowScreenFallBack) {
 TEST_F(Startup, CaptureFileIsOpenedAtStart) {
     tree.info.CaptureOn = 1;
     tree.WriteAll(1);
-    tree.WriteFile(tree.log + "/TAVCAP.1", "earlier\r\n");
+    const std::string capture = tree.log + "/TAVCAP.1";
+    // An earlier capture is kept and appended to; a missing one is created.
+    tree.WriteFile(capture, "earlier\r\n");
     ProbeRun r = Probe({"1"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(tree.ReadFile(tree.log + "/TAVCAP.1").rfind("earlier\r\n", 0), 0u);
+    EXPECT_EQ(tree.ReadFile(capture).rfind("earlier\r\n", 0), 0u);
+
+    std::remove(capture.c_str());
+    r = Probe({"1"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(tree.Exists(capture));
 }
 
 TEST_F(Startup, NormalEndWritesNothingForOtherNodes) {
