@@ -160,10 +160,10 @@ void StreamLine::Accept(const std::uint8_t* raw, std::size_t n) {
 
 void StreamLine::Drain() {
     long long start = LineNowMs(), lastProgress = start;
-    while (in_.fd >= 0 && !lost_ && !sent_.Empty()) {
+    while (!lost_ && !sent_.Empty()) {
         std::size_t before = sent_.Size();
-        Pump();
-        if (lost_ || sent_.Empty()) return;
+        Pump();  // a listening line answers (or waits for) its caller here
+        if (lost_ || sent_.Empty() || in_.fd < 0) return;
         long long now = LineNowMs();
         if (sent_.Size() < before) lastProgress = now;
         long long left = std::min(kDrainStallMs - (now - lastProgress), kDrainMaxMs - (now - start));

@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/line/line.h"
+#include "platform/line/stream_line.h"
+
+namespace {
+
+const std::string IAC = "\xFF";
+
+// The far end of a line: a descriptor the test reads and writes directly.
+struct Peer {
+    int fd = -1;
+    ~Peer() {
+        if (fd >= 0) close(fd);
+    }
+    void Write(const std::string& s) const { ASSERT_EQ(write(fd, s.data(), s.size()), (ssize_t)s.size()); }
+    // Everything that arrives within ms.
+    std::string Read(int ms = 200) const {
+        std::string got;
+        char buf[65536];
+        pollfd p{fd, POLLIN, 0};
+        while (poll(&p, 1, ms) > 0) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, n);
+            ms = 20;
+        }
+        return got;
+    }
+    bool AtEof(int ms = 1000) const {
+        pollfd p{fd, POLLIN, 0};
+        char b;
+        return poll(&p, 1, ms) > 0 && read(fd, &b, 1) == 0;
+    }
+};
+
+void SendText(HostLine& line, const std::string& s) {
+    line.Send(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+// Pumps until n bytes are in, or a second passes.
+std::string Receive(HostLine& line, std::size_t n) {
+    std::string got;
+    for (int i = 0; i < 100 && got.size() < n; ++i) {
+        line.Pump();
+        while (line.InputCount() > 0) got.push_back(static_cast<char>(line.ReadInput()));
+        if (got.size() < n) poll(nullptr, 0, 10);
+    }
+    return got;
+}
+
+// A line on one end of a socket pair, handed over as socket:N.
+std::unique_ptr<HostLine> PairLine(Peer& peer, bool telnet, bool utf8 = false) {
+    int sv[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    peer.fd = sv[1];
+    LineSettings s;
+    s.type = "nullmodem";
+    s.socketFd = sv[0];
+    s.telnet = telnet;
+    s.utf8 = utf8;
+    std::string error;
+    auto line = OpenHostLine(s, error);
+    EXPECT_TRUE(line) << error;
+    return line;
+}
+
+TEST(SocketLine, InheritedSocketCarriesBytesBothWays) {
+    Peer peer;
+    auto line = PairLine(peer, true);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->Carrier());
+    line->Pump();
+    EXPECT_EQ(peer.Read(50), "");  // an inherited socket says nothing first
+
+    SendText(*line, "hi\xFF");
+    line->Drain();
+    EXPECT_EQ(peer.Read(), "hi\xFF\xFF");
+
+    peer.Write("a" + IAC + IAC + "b\r\n");
+    EXPECT_EQ(Receive(*line, 3), "a\xFF" "b\r");
+    EXPECT_EQ(line->PeekInput(), -1);
+}
+
+TEST(SocketLine, InheritedDescriptorMustBeAConnectedStreamSocket) {
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    int unconnected = socket(AF_INET, SOCK_STREAM, 0);
+    int dgram[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, dgram), 0);
+    struct Case {
+        int fd;
+        const char* says;
+    } cases[] = {{p[0], "not a socket"}, {unconnected, "not connected"}, {dgram[0], "not a stream"}, {987, "not an open"}};
+    for (const Case& c : cases) {
+        LineSettings s;
+        s.type = "nullmodem";
+        s.socketFd = c.fd;
+        std::string error;
+        EXPECT_FALSE(OpenHostLine(s, error)) << c.fd;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find("socket:" + std::to_string(c.fd)), std::string::npos) << error;
+    }
+    for (int fd : {p[0], p[1], unconnected, dgram[0], dgram[1]}) close(fd);
+}
+
+TEST(SocketLine, EndOfFileLosesCarrierForGood) {
+    Peer peer;
+    auto line = PairLine(peer, false);
+    ASSERT_TRUE(line);
+    peer.Write("x");
+    close(peer.fd);
+    peer.fd = -1;
+    EXPECT_EQ(Receive(*line, 1), "x");  // what came before the hang-up is kept
+    line->Pump();
+    EXPECT_FALSE(line->Carrier());
+    EXPECT_EQ(line->PollFd(), -1);  // a closed socket must not wake every wait
+    SendText(*line, "lost");        // goes nowhere, and does not wait
+    EXPECT_GT(line->SendRoom(), 0u);
+}
+
+// Hanging up shuts the connection down although another copy of the socket
+// (the BBS's) stays open, after what was sent before has gone out.
+TEST(SocketLine, HangUpSendsThenShutsDown) {
+    Peer peer;
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    peer.fd = sv[1];
+    int bbsCopy = dup(sv[0]);
+    LineSettings s;
+    s.type = "nullmodem";
+    s.socketFd = sv[0];
+    std::string error;
+    auto line = OpenHostLine(s, error);
+    ASSERT_TRUE(line) << error;
+    SendText(*line, "bye");
+    line->SetDtr(false);
+    EXPECT_FALSE(line->Carrier());
+    EXPECT_EQ(peer.Read(), "bye");
+    EXPECT_TRUE(peer.AtEof());
+    close(bbsCopy);
+}
+
+TEST(SocketLine, OutputCostsFewWrites) {
+    Peer peer;
+    auto line = PairLine(peer, true);
+    ASSERT_TRUE(line);
+    std::string chunk(80, 'x');
+    for (int i = 0; i < 100; ++i) SendText(*line, chunk);  // a display file, line by line
+    line->Drain();
+    auto* stream = dynamic_cast<StreamLine*>(line.get());
+    ASSERT_TRUE(stream);
+    EXPECT_LE(stream->Stats().writes, 2u);
+    EXPECT_EQ(peer.Read().size(), 8000u);
+}
+
+TEST(SocketLine, SlowCallerPushesBackAndNothingIsLost) {
+    Peer peer;
+    auto line = PairLine(peer, false);
+    ASSERT_TRUE(line);
+    // The caller takes nothing: the room runs out instead of the memory.
+    std::string sent;
+    for (int i = 0; i < 10000 && line->SendRoom() > 0; ++i) {
+        std::string block(line->SendRoom(), static_cast<char>('a' + i % 26));
+        SendText(*line, block);
+        sent += block;
+        line->Pump();
+    }
+    EXPECT_EQ(line->SendRoom(), 0u);
+    std::string got = peer.Read();
+    line->Drain();
+    got += peer.Read();
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+    EXPECT_GT(line->SendRoom(), 0u);
+
+    // A flood from the caller fills the receive buffer and then waits in
+    // the socket until the door reads.
+    fcntl(peer.fd, F_SETFL, O_NONBLOCK);
+    std::string flood;
+    for (int i = 0; i < 200000; ++i) flood.push_back(static_cast<char>(i % 251));
+    std::size_t written = 0;
+    std::string read;
+    for (int round = 0; round < 1000 && read.size() < flood.size(); ++round) {
+        if (written < flood.size()) {
+            ssize_t n = write(peer.fd, flood.data() + written, flood.size() - written);
+            if (n > 0) written += n;
+        }
+        line->Pump();
+        EXPECT_LE(line->InputCount(), StreamLine::kReceiveCapacity);
+        if (round % 4 == 3)
+            while (line->InputCount() > 0) read.push_back(static_cast<char>(line->ReadInput()));
+    }
+    EXPECT_TRUE(read == flood) << read.size();
+}
+
+TEST(SocketLine, Utf8CallerGetsUnicodeAndSendsItBack) {
+    Peer peer;
+    auto line = PairLine(peer, true, true);
+    ASSERT_TRUE(line);
+    SendText(*line, "\x1B[1m\x80\xC4\xFF\r\n");
+    line->Drain();
+    EXPECT_EQ(peer.Read(), "\x1B[1m\xC3\x87\xE2\x94\x80\xC2\xA0\r\n");  // Ç ─ and a no-break space
+
+    // é (82h), a character CP437 lacks, and a sequence split across writes.
+    peer.Write("\xC3\xA9\xE2\x82\xAC\xE2");
+    EXPECT_EQ(Receive(*line, 2), "\x82?");
+    peer.Write("\x94\x80z");
+    EXPECT_EQ(Receive(*line, 2), "\xC4z");
+}
+
+// --- a listening line on a real TCP port ---------------------------------
+
+int g_connectPort = 0;
+int g_connected = -1;
+std::vector<std::string> g_notices;
+
+int ConnectTo(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+}
+
+// The caller dials in the moment the line says it waits.
+void CallWhenWaiting(std::string_view text) {
+    g_notices.emplace_back(text);
+    g_connected = ConnectTo(g_connectPort);
+}
+
+std::unique_ptr<HostLine> ListeningLine(int& port) {
+    LineSettings s;
+    s.type = "nullmodem";
+    s.listenPort = 0;  // any free port
+    s.telnet = true;
+    std::string error;
+    auto line = OpenHostLine(s, error);
+    EXPECT_TRUE(line) << error;
+    if (!line) return nullptr;
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(line->ExtraPollFd(), reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return line;
+}
+
+const std::string kOffer = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x1F\xFF\xFD\x18";
+
+TEST(ListeningLine, FirstOutputWaitsForTheCaller) {
+    int port = 0;
+    auto line = ListeningLine(port);
+    ASSERT_TRUE(line);
+    g_notices.clear();
+    g_connectPort = port;
+    SetLineNotice(CallWhenWaiting);
+    EXPECT_TRUE(line->Carrier());  // nothing sent yet: no wait
+    EXPECT_TRUE(g_notices.empty());
+
+    SendText(*line, "Welcome");
+    line->Pump();  // waits, says so once, the caller dials in
+    SetLineNotice(nullptr);
+    ASSERT_EQ(g_notices.size(), 1u);
+    EXPECT_EQ(g_notices[0], "Waiting for a caller on 127.0.0.1:" + std::to_string(port));
+    Peer caller{g_connected};
+    EXPECT_TRUE(line->Carrier());
+    line->Drain();
+    EXPECT_EQ(caller.Read(), kOffer + "Welcome");  // the offer comes first
+
+    // A second caller while the line is busy is refused at once.
+    Peer second{ConnectTo(port)};
+    line->Pump();
+    EXPECT_TRUE(second.AtEof());
+    EXPECT_FALSE(line->Ring());
+
+    caller.Write("\xFF\xFD\x01ok");  // DO ECHO, as we offered: nothing more to say
+    EXPECT_EQ(Receive(*line, 2), "ok");
+    close(caller.fd);
+    caller.fd = -1;
+    line->Pump();
+    EXPECT_FALSE(line->Carrier());
+}
+
+TEST(ListeningLine, RingsWhileIdleAndStopsWhenTheCallerGivesUp) {
+    int port = 0;
+    auto line = ListeningLine(port);
+    ASSERT_TRUE(line);
+    line->Pump();
+    EXPECT_FALSE(line->Ring());
+
+    Peer caller{ConnectTo(port)};
+    pollfd p{line->ExtraPollFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 1000), 1);  // the call wakes a waiting program
+    line->Pump();
+    EXPECT_TRUE(line->Ring());
+    EXPECT_EQ(poll(&p, 1, 0), 0);  // ...and, once seen, no longer keeps it awake
+    EXPECT_TRUE(line->Carrier());   // a local session goes on undisturbed
+    EXPECT_EQ(caller.Read(50), "");  // the call is not answered
+
+    close(caller.fd);
+    caller.fd = -1;
+    line->Pump();
+    EXPECT_FALSE(line->Ring());
+}
+
+TEST(ListeningLine, RingingCallIsAnsweredByTheFirstOutput) {
+    int port = 0;
+    auto line = ListeningLine(port);
+    ASSERT_TRUE(line);
+    Peer caller{ConnectTo(port)};
+    EXPECT_TRUE(Receive(*line, 0).empty());
+    for (int i = 0; i < 100 && !line->Ring(); ++i) poll(nullptr, 0, 10);
+    ASSERT_TRUE(line->Ring());
+    g_notices.clear();
+    SetLineNotice([](std::string_view t) { g_notices.emplace_back(t); });
+    SendText(*line, "Hello");
+    line->Drain();
+    SetLineNotice(nullptr);
+    EXPECT_TRUE(g_notices.empty());  // no waiting: the call was there
+    EXPECT_EQ(caller.Read(), kOffer + "Hello");
+    EXPECT_FALSE(line->Ring());
+}
+
+TEST(ListeningLine, ConnectsOutToAServer) {
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    socklen_t len = sizeof a;
+    getsockname(server, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = ntohs(a.sin_port);
+
+    LineSettings s;
+    s.type = "nullmodem";
+    s.serverHost = "127.0.0.1";
+    s.listenPort = port;
+    s.telnet = true;
+    std::string error;
+    auto line = OpenHostLine(s, error);
+    ASSERT_TRUE(line) << error;
+    Peer bbs{accept(server, nullptr, nullptr)};
+    SendText(*line, "door");
+    line->Drain();
+    EXPECT_EQ(bbs.Read(), "door");  // no offer on a connection we made
+    close(server);
+
+    line.reset();
+    s.listenPort = port;  // nobody listens there any more
+    EXPECT_FALSE(OpenHostLine(s, error));
+    EXPECT_NE(error.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << error;
+}
+
+// --- standard input and output ---------------------------------------------
+
+TEST(StdioLine, CallerOnStandardInputAndOutput) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        int before = fcntl(0, F_GETFL);
+        LineSettings s;
+        s.type = "stdio";
+        std::string error;
+        auto line = OpenHostLine(s, error);
+        if (!line) _exit(10);
+        // Echoes what comes in until the caller hangs up.
+        for (int i = 0; i < 500 && line->Carrier(); ++i) {
+            line->Pump();
+            while (line->InputCount() > 0) {
+                std::uint8_t b = static_cast<std::uint8_t>(line->ReadInput());
+                line->Send(&b, 1);
+            }
+            pollfd p{0, POLLIN, 0};
+            poll(&p, 1, 10);
+        }
+        if (line->Carrier()) _exit(11);
+        line.reset();
+        _exit(fcntl(0, F_GETFL) == before ? 0 : 12);  // flags given back
+    }
+    close(in[0]);
+    close(out[1]);
+    Peer output{out[0]};
+    ASSERT_EQ(write(in[1], "abc", 3), 3);
+    EXPECT_EQ(output.Read(1000), "abc");
+    close(in[1]);  // end of file: the caller hung up
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// --- a serial port (a pseudo-terminal stands in) --------------------------
+
+TEST(SerialLine, PseudoTerminalWithForcedCarrier) {
+    int master = -1, slave = -1;
+    char name[128];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    LineSettings s;
+    s.type = "direct";
+    s.device = name;
+    std::string error;
+    {
+        auto line = OpenHostLine(s, error);
+        ASSERT_TRUE(line) << error;
+        EXPECT_FALSE(line->Carrier());  // a pty has no modem signals
+    }
+    s.carrierOn = true;
+    auto line = OpenHostLine(s, error);
+    ASSERT_TRUE(line) << error;
+    EXPECT_TRUE(line->Carrier());
+    EXPECT_TRUE(line->Cts());
+
+    line->Configure(2400, 7, 'E', 2);
+    termios t{};
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B2400);
+    // (A pty keeps 8 bits without parity whatever it is told.)
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_FALSE(t.c_cflag & CRTSCTS);
+    line->Configure(100000, 8, 'N', 1);
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B115200);  // the nearest speed
+
+    Peer modem{master};
+    SendText(*line, "AT\r\n\x13");  // raw: no output processing, no flow control
+    line->Drain();
+    EXPECT_EQ(modem.Read(), "AT\r\n\x13");
+    modem.Write("\x11ok\r");
+    EXPECT_EQ(Receive(*line, 4), "\x11ok\r");
+    line.reset();
+    close(slave);
+
+    s.device = "/dev/no-such-port";
+    EXPECT_FALSE(OpenHostLine(s, error));
+    EXPECT_NE(error.find("/dev/no-such-port"), std::string::npos);
+}
+
+}  // namespace
