@@ -77,6 +77,7 @@ bool SetUpRows(std::string& error) {
 
 bool SetUpDump(std::string& error) {
     const std::string path = Env("TAVERN_SCREEN_DUMP");
+    H().dumpPath.clear();
     if (path.empty()) return true;
     // Written once now, so that a path that cannot be written is reported
     // at start-up rather than lost at exit.
@@ -210,7 +211,9 @@ void PrintLines(std::FILE* to) {
 }  // namespace
 
 bool CrtHostSetup(bool stdioLine, std::string& error) {
-    return SetUpRows(error) && SetUpConsole(stdioLine, error) && SetUpDump(error);
+    // The view comes last: a setting refused after it would leave the
+    // terminal taken over.
+    return SetUpRows(error) && SetUpDump(error) && SetUpConsole(stdioLine, error);
 }
 
 int CrtInputFd() { return H().inputFd; }
