@@ -12,6 +12,10 @@
 #include "kit/session/doorinfo.h"
 #include "kit/session/globals.h"
 #include "kit/session/nodestatus.h"
+#include "kit/session/startup.h"
+#include "kit/comm/uart.h"
+#include "platform/crt/crt.h"
+#include "platform/machine/machine.h"
 #include "platform/dos/dos.h"
 #include "tests/support/bbs.h"
 
@@ -300,6 +304,47 @@ TEST(KitBlocks, AllocationAndRelease) {
     ReleaseKitBlocks();
     EXPECT_EQ(KitBlocks, nullptr);
     EXPECT_EQ(Session, nullptr);
+}
+
+// The start-up in this process: the text area below the status line and
+// the cursor put back where it was on the screen.
+TEST(StartKit, TextAreaAndCursor) {
+    struct Case {
+        bool statusLine;
+        int column, row;
+        int wantColumn, wantRow;  // in the text area
+    } cases[] = {
+        {true, 10, 7, 10, 5},
+        {false, 10, 7, 10, 5},
+        {true, 10, 2, 1, 1},  // rows 1 and 2: the cursor stays at the area's start
+        {true, 80, 25, 80, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column << "," << c.row << " status " << c.statusLine);
+        BbsTree tree(1);
+        tree.info.StatusLineOn = c.statusLine;
+        tree.WriteAll(1);
+        setenv("TAVERN", tree.home.c_str(), 1);
+        MachineStartHeadless();
+        ResetKitState();
+        UartReset();
+        CrtGotoXY(c.column, c.row);
+        char prog[] = "olm", node[] = "1";
+        char* argv[] = {prog, node, nullptr};
+        StartKit(2, argv);
+        EXPECT_EQ(CrtWindowTop(), 3);
+        EXPECT_EQ(CrtWindowBottom(), 25);
+        EXPECT_EQ(CrtWhereX(), c.wantColumn);
+        EXPECT_EQ(CrtWhereY(), c.wantRow);
+        ASSERT_NE(Session, nullptr);
+        EXPECT_EQ(Session->ScreenLines, 25);
+        EXPECT_EQ(Session->LastMinute, NoMinute);
+        EXPECT_TRUE(Session->CarrierWatch);
+        EXPECT_TRUE(Session->EnforceTimeLimit);
+        CloseKit();
+        EXPECT_EQ(Session, nullptr);
+        EXPECT_EQ(KitBlocks, nullptr);
+    }
 }
 
 }  // namespace
