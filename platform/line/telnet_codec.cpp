@@ -21,10 +21,9 @@ const telnet_telopt_t kOptions[] = {
 constexpr std::size_t kMaxTerminalType = 40;
 
 // The library gives up on a subnegotiation that outgrows its fixed buffer
-// (or that it cannot buffer at all). Its error code field is not reliable
-// in every build, so the message is looked at too.
+// (or that it cannot buffer at all). Its build does not fill in the error
+// code of the event, so the message tells which warning this is.
 bool SubnegotiationAbandoned(const telnet_event_t& event) {
-    if (event.error.errcode == TELNET_EOVERFLOW || event.error.errcode == TELNET_ENOMEM) return true;
     const char* msg = event.error.msg;
     return msg && (std::strstr(msg, "buffer size limit") || std::strstr(msg, "realloc"));
 }
