@@ -31,10 +31,10 @@ Str255 EventsFileName() {
 template <typename F>
 void ForEachLine(const Str255& name, F line) {
     DosFile f;
-    CheckIo(DosOpenRead(f, name.view()), "reading the events file", name.view());
+    CheckIo(DosOpenRead(f, name.view()), {}, name.view());
     std::string text;
     for (int n = 1; !DosEof(f); ++n) {
-        CheckIo(DosReadLine(f, text, EventLineMax), "reading the events file", name.view());
+        CheckIo(DosReadLine(f, text, EventLineMax), {}, name.view());
         if (!line(n, Str255(text))) break;
     }
     DosClose(f);
