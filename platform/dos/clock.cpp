@@ -127,14 +127,17 @@ void EnsureClock() {
 bool DosClockSetup(std::string& error) {
     clockState = ClockState{};
     double rate = 1.0;
-    if (const char* r = std::getenv("TAVERN_CLOCK_RATE")) {
+    // An empty setting counts as not set.
+    const char* r = std::getenv("TAVERN_CLOCK_RATE");
+    const char* c = std::getenv("TAVERN_CLOCK");
+    if (r && *r) {
         if (!ParseRate(r, rate)) {
             error = std::string("TAVERN_CLOCK_RATE=") + r + " is not a positive number";
             return false;
         }
     }
     DosDateTime start{};
-    if (const char* c = std::getenv("TAVERN_CLOCK")) {
+    if (c && *c) {
         if (!ParseClock(c, start)) {
             error = std::string("TAVERN_CLOCK=") + c + " is not a date and time YYYY-MM-DD hh:mm:ss";
             return false;
