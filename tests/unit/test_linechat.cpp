@@ -115,7 +115,10 @@ protected:
         StartKit(2, argv);
         line->received.clear();
     }
-    void TearDown() override { ResetKitState(); }
+    void TearDown() override {
+        EXPECT_TRUE(line->turns.empty()) << "the chat ended before its script";
+        ResetKitState();
+    }
 
     void Sysop(const std::string& keys) {
         for (char c : keys) line->turns.push_back({Turn::Local, static_cast<unsigned char>(c), {}});

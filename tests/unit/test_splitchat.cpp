@@ -1,0 +1,306 @@
+// The split-screen chat, run in a kit session on a small BBS tree with a
+// caller on COM1. What the caller sees is the caller's received bytes shown
+// by a real terminal emulator. A scripted line hands out the sysop's keys
+// and the caller's bytes one at a time, each once the chat has taken the
+// one before, so the two sides can alternate.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/comm/uart.h"
+#include "kit/console/splitchat.h"
+#include "kit/input/scancodes.h"
+#include "kit/session/globals.h"
+#include "kit/session/startup.h"
+#include "platform/crt/crt.h"
+#include "platform/dos/dos.h"
+#include "platform/line/line.h"
+#include "platform/machine/machine.h"
+#include "tests/support/bbs.h"
+#include "tests/support/screens.h"
+
+namespace {
+
+struct Turn {
+    enum Kind { Local, LocalExtended, Caller, Check } kind;
+    unsigned char key = 0;
+    std::function<void()> check;
+};
+
+// The caller's line, which also plays the script: at a wait in which the
+// chat has nothing left to take, the next turn is handed out.
+class TurnLine : public HostLine {
+public:
+    std::string typed, received;
+    std::deque<Turn> turns;
+    int dtrDrops = 0;
+
+    std::size_t InputCount() const override { return typed.size(); }
+    int PeekInput() const override { return typed.empty() ? -1 : static_cast<unsigned char>(typed[0]); }
+    int ReadInput() override {
+        int b = PeekInput();
+        if (b >= 0) typed.erase(0, 1);
+        return b;
+    }
+    std::size_t SendRoom() const override { return 1 << 20; }
+    void Send(const std::uint8_t* data, std::size_t n) override {
+        received.append(reinterpret_cast<const char*>(data), n);
+    }
+    void Pump() override {
+        if (!typed.empty() || CrtKeyPressed()) {
+            quiet_ = 0;
+            return;
+        }
+        if (++quiet_ < QuietPumps) return;
+        quiet_ = 0;
+        if (turns.empty()) {
+            // A chat still running after its script ends: leave it.
+            if (++idle_ > 1000) CrtPushKey(27);
+            return;
+        }
+        Turn t = turns.front();
+        turns.pop_front();
+        switch (t.kind) {
+            case Turn::Local: CrtPushKey(t.key); break;
+            case Turn::LocalExtended: CrtPushExtendedKey(t.key); break;
+            case Turn::Caller: typed += static_cast<char>(t.key); break;
+            case Turn::Check: t.check(); break;
+        }
+    }
+    void Drain() override {}
+    bool Carrier() override { return true; }
+    bool Ring() override { return false; }
+    bool Cts() override { return true; }
+    bool Dsr() override { return true; }
+    void SetDtr(bool on) override {
+        if (dtr_ && !on) ++dtrDrops;
+        dtr_ = on;
+    }
+    void SetRts(bool) override {}
+    void Configure(unsigned long, int, char, int) override {}
+    int PollFd() const override { return -1; }
+    short PollEvents() const override { return 0; }
+
+private:
+    static constexpr int QuietPumps = 2;
+    int quiet_ = 0, idle_ = 0;
+    bool dtr_ = true;
+};
+
+class SplitChatTest : public ::testing::Test {
+protected:
+    BbsTree tree{1};
+    TurnLine* line = nullptr;
+
+    void SetUp() override {
+        ResetKitState();
+        MachineStartHeadless();
+        // A fast clock keeps the idle waits short; the caller has hours left.
+        DosSetTestClock({2026, 12, 22, 10, 0, 0, 0}, 100.0);
+        auto l = std::make_unique<TurnLine>();
+        line = l.get();
+        MachineAttachLine(1, std::move(l));
+        tree.config.ComBaud = 2400;
+        tree.info.SecondsLeft = 100 * 3600;
+        tree.WriteAll(1);
+        tree.WriteFile(tree.lang + "/SPLIT.PCB", "@CLS@\x1b[1;1HFRAME\r\n");
+        setenv("TAVERN", tree.home.c_str(), 1);
+        UartReset();
+        char prog[] = "olm", node[] = "1";
+        char* argv[] = {prog, node, nullptr};
+        StartKit(2, argv);
+        line->received.clear();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(line->turns.empty()) << "the chat ended before its script";
+        ResetKitState();
+    }
+
+    void Sysop(const std::string& keys) {
+        for (char c : keys) line->turns.push_back({Turn::Local, static_cast<unsigned char>(c), {}});
+    }
+    void SysopKey(unsigned char scan) { line->turns.push_back({Turn::LocalExtended, scan, {}}); }
+    void Caller(const std::string& bytes) {
+        for (char c : bytes) line->turns.push_back({Turn::Caller, static_cast<unsigned char>(c), {}});
+    }
+    void Then(std::function<void()> check) { line->turns.push_back({Turn::Check, 0, std::move(check)}); }
+
+    // What the caller sees at this point of the script.
+    void ThenShown(std::function<void(CallerScreen&)> check) {
+        Then([this, check] {
+            CallerScreen s(25, 80);
+            s.Feed(line->received);
+            check(s);
+        });
+    }
+
+    void Chat() {
+        Sysop("\x1b");
+        SplitChat();
+    }
+};
+
+std::string Words(int count, const std::string& word) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += (i ? " " : "") + word;
+    return s;
+}
+
+std::string Spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+TEST_F(SplitChatTest, FrameLabelsAndEnd) {
+    ThenShown([&](CallerScreen& s) {
+        EXPECT_EQ(s.RowUtf8(1), "FRAME");
+        EXPECT_EQ(s.RowUtf8(11), Spaces(59) + "Sysop Sam");
+        EXPECT_EQ(s.RowUtf8(22), Spaces(59) + "ANN LEE");
+    });
+    DoorInfo.ChatRequest = 1;
+    Session->PagePause = 0;
+    Chat();
+    EXPECT_TRUE(Session->PagePause);
+    EXPECT_FALSE(DoorInfo.ChatRequest);
+    CallerScreen s(25, 80);
+    s.Feed(line->received);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.RowUtf8(row), "") << row;  // the end clears the screen
+
+    std::string log = tree.ReadFile(tree.log + "/LOG1.TXT");
+    std::size_t started = log.find("  Sysop started splitchat.\r\n");
+    std::size_t ended = log.find("  Sysop ended splitchat.\r\n");
+    ASSERT_NE(started, std::string::npos);
+    ASSERT_NE(ended, std::string::npos);
+    EXPECT_LT(started, ended);
+    std::string node = tree.ReadFile(tree.system + "/NODE.1");
+    ASSERT_EQ(node.size(), sizeof(NodeStatusRecord));
+    EXPECT_EQ(static_cast<unsigned char>(node[offsetof(NodeStatusRecord, Status)]), 17);
+}
+
+TEST_F(SplitChatTest, EachSideInItsWindowAndCursorGoesOverAfterReturn) {
+    Caller("hello");
+    Sysop("hi\r");
+    ThenShown([](CallerScreen& s) {
+        EXPECT_EQ(s.RowUtf8(2), " hi");
+        EXPECT_EQ(s.RowUtf8(12), " hello");
+        EXPECT_EQ(s.Cell(2, 2).fg, 14);
+        EXPECT_EQ(s.Cell(12, 2).fg, 11);
+        // After the sysop's return the cursor waits where the caller types.
+        EXPECT_EQ(s.CursorRow(), 12);
+        EXPECT_EQ(s.CursorCol(), 7);
+        // The same on the sysop's screen, inside the text area.
+        EXPECT_EQ(CrtWhereX(), 7);
+        EXPECT_EQ(CrtWhereY(), 12);
+    });
+    Caller("@X1F!");
+    Sysop("ok");
+    Chat();
+    CallerScreen s(25, 80);
+    s.Feed(line->received.substr(0, line->received.rfind("\x1b[2J")));
+    EXPECT_EQ(s.RowUtf8(3), " ok");
+    EXPECT_EQ(s.RowUtf8(12), " hello@X1F!");
+}
+
+TEST_F(SplitChatTest, WordWrapOnAFullRow) {
+    std::string row = Words(15, "abcd") + " xy";  // 77 characters, columns 2 to 78
+    ASSERT_EQ(row.size(), 77u);
+    std::string oneWord(77, 'w');
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string row2, row3;
+    } cases[] = {
+        {"the last word follows", row + "Z", " " + Words(15, "abcd"), " xyZ"},
+        {"a space moves nothing", row + " Z", " " + row, "  Z"},
+        {"one word stays split", oneWord + "Z", " " + oneWord, " Z"},
+        {"backspace shortens the kept line", row + "\bq" + "Z", " " + Words(15, "abcd"), " xqZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line->received.clear();
+        Sysop(c.keys);
+        ThenShown([&c](CallerScreen& s) {
+            EXPECT_EQ(s.RowUtf8(2), c.row2);
+            EXPECT_EQ(s.RowUtf8(3), c.row3);
+        });
+        Chat();
+    }
+}
+
+TEST_F(SplitChatTest, ReturnOnRow10ScrollsTheSysopWindow) {
+    for (int i = 1; i <= 9; ++i) Sysop("line" + std::to_string(i) + "\r");
+    Sysop("ten");
+    ThenShown([](CallerScreen& s) {
+        EXPECT_EQ(s.RowUtf8(2), " line8");
+        EXPECT_EQ(s.RowUtf8(3), " line9");
+        EXPECT_EQ(s.RowUtf8(4), " ten");
+        for (int row = 5; row <= 10; ++row) EXPECT_EQ(s.RowUtf8(row), "") << row;
+        EXPECT_EQ(s.RowUtf8(11), Spaces(59) + "Sysop Sam");
+    });
+    Chat();
+}
+
+TEST_F(SplitChatTest, WrapOnRow21ScrollsTheCallerWindow) {
+    for (int i = 12; i <= 20; ++i) Caller("c" + std::to_string(i) + "\r");
+    std::string row = Words(15, "abcd") + " xy";
+    Caller(row + "Z");
+    ThenShown([](CallerScreen& s) {
+        EXPECT_EQ(s.RowUtf8(12), " c20");
+        EXPECT_EQ(s.RowUtf8(13), " " + Words(15, "abcd"));
+        EXPECT_EQ(s.RowUtf8(14), " xyZ");
+        for (int r = 15; r <= 21; ++r) EXPECT_EQ(s.RowUtf8(r), "") << r;
+        EXPECT_EQ(s.RowUtf8(22), Spaces(59) + "ANN LEE");
+    });
+    Chat();
+}
+
+TEST_F(SplitChatTest, BackspaceFromEitherSide) {
+    Sysop("abc\b");
+    Caller("xyz\b\b");
+    Sysop("\b\b\b\bQ");  // more backspaces than characters stop at the first column
+    ThenShown([](CallerScreen& s) {
+        EXPECT_EQ(s.RowUtf8(2), " Q");
+        EXPECT_EQ(s.RowUtf8(12), " x");
+    });
+    Chat();
+}
+
+TEST_F(SplitChatTest, AltRRedrawsTheFrameOnly) {
+    Sysop("abc");
+    Caller("xy");
+    SysopKey(Scan::AltR);
+    ThenShown([](CallerScreen& s) {
+        EXPECT_EQ(s.RowUtf8(1), "FRAME");
+        EXPECT_EQ(s.RowUtf8(2), "");
+        EXPECT_EQ(s.RowUtf8(12), "");
+    });
+    Sysop("d");
+    Caller("z");
+    ThenShown([](CallerScreen& s) {
+        EXPECT_EQ(s.RowUtf8(2), Spaces(4) + "d");
+        EXPECT_EQ(s.RowUtf8(12), Spaces(3) + "z");
+    });
+    Chat();
+}
+
+TEST_F(SplitChatTest, AltQTogglesCapture) {
+    SysopKey(Scan::AltQ);
+    Then([] { EXPECT_TRUE(DoorInfo.CaptureOn); });
+    Sysop("hi");
+    SysopKey(Scan::AltQ);
+    Then([] { EXPECT_FALSE(DoorInfo.CaptureOn); });
+    Chat();
+    EXPECT_TRUE(tree.Exists(tree.log + "/TAVCAP.1"));
+}
+
+TEST_F(SplitChatTest, F1EndsAndCallersEscapeDoesNot) {
+    Caller("a\x1b" "b");
+    SysopKey(Scan::F1);
+    SplitChat();
+    CallerScreen s(25, 80);
+    s.Feed(line->received.substr(0, line->received.rfind("\x1b[2J")));
+    EXPECT_EQ(s.RowUtf8(12), " ab");
+}
+
+}  // namespace
