@@ -80,6 +80,15 @@ TEST_F(LineInput, CallerAndSysopTypeOneLine) {
     EXPECT_EQ(ReadLine(30).str(), "NODE 7");
 }
 
+// A line holds 255 characters whatever the maximum asked for; what is not
+// taken is not echoed, and backspace still removes the last character.
+TEST_F(LineInput, LineStopsAt255Characters) {
+    Received();
+    TypeLocally(std::string(300, 'A') + "\b\r");
+    EXPECT_EQ(ReadLine(1000).str(), std::string(254, 'A'));
+    EXPECT_EQ(Received(), std::string(255, 'A') + "\b \b" + LineEnd);
+}
+
 TEST_F(LineInput, LocalEchoIsPlainText) {
     TypeLocally("@X1FHI\r");
     ReadLine(30);
