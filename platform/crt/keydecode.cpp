@@ -128,9 +128,12 @@ const std::vector<KeyEntry>& KeyTable() {
 KeyLookup GenericSequence(std::string_view buffer) {
     KeyLookup r;
     if (buffer.size() < 2 || buffer[1] != '[') return r;
+    // No key sequence is this long: a runaway one is not waited for.
+    const std::size_t end = std::min(buffer.size(), MaxSequenceBytes);
     std::size_t i = 2;
-    while (i < buffer.size() && buffer[i] >= 0x30 && buffer[i] <= 0x3F) ++i;
-    while (i < buffer.size() && buffer[i] >= 0x20 && buffer[i] <= 0x2F) ++i;
+    while (i < end && buffer[i] >= 0x30 && buffer[i] <= 0x3F) ++i;
+    while (i < end && buffer[i] >= 0x20 && buffer[i] <= 0x2F) ++i;
+    if (i == MaxSequenceBytes) return r;
     if (i == buffer.size()) {
         r.match = KeyMatch::Partial;
     } else if (buffer[i] >= 0x40 && buffer[i] <= 0x7E) {
@@ -219,8 +222,7 @@ void KeyDecoder::Feed(std::string_view bytes, std::int64_t nowMs, std::vector<un
     if (bytes.empty()) return;
     pending_.append(bytes);
     since_ = nowMs;
-    // No key sequence is this long: a runaway one is not waited for.
-    Drain(pending_.size() > MaxSequenceBytes, out);
+    Drain(false, out);
 }
 
 void KeyDecoder::Expire(std::int64_t nowMs, std::vector<unsigned char>& out) {
