@@ -1,0 +1,53 @@
+// Fuzz target for the conference files: any bytes as CONFCFG, as the group
+// list and as CONFDATA. Every reader must end with an answer.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "kit/session/conference.h"
+#include "kit/session/globals.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+std::string dir;
+
+void SetUpOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    MachineStartHeadless();
+    char tmpl[] = "/tmp/fuzzconf.XXXXXX";
+    dir = mkdtemp(tmpl);
+    Config.TextDir.Set(dir);
+    Config.ConfInfoDir.Set(dir);
+    ThisNode = 1;
+    DoorInfo.NodeNumber = 1;
+    DoorInfo.AccessGroup.Set("VIP");
+}
+
+void Write(const std::string& name, std::string_view bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    SetUpOnce();
+    if (size == 0) return 0;
+    const std::uint8_t conf = data[0];
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    // The first line names this folder as the conference's directory, so
+    // that CONFDATA is found; the fuzzed bytes follow.
+    Write("CONFCFG.1", "CONFERENCE  " + std::to_string(conf) + "   X " + dir + "\r\n" + std::string(bytes));
+    Write("VIP.NFO", bytes);
+    Write("CONFDATA.1", bytes);
+    ConfName(conf);
+    GroupConfIndex(conf);
+    if (ConfDir(conf).str() == dir) LastDirNumber(conf);
+    return 0;
+}
