@@ -1,0 +1,40 @@
+// Fuzz target: the record tool's text form. Any text either fails with a
+// line number or gives bytes whose printed form parses back to the same
+// bytes; any file's bytes print as text that parses back to them.
+// Build: clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
+//        fuzz/fuzz_tavrec.cpp tools/fields.cpp tools/textform.cpp platform/dos/cp437.cpp
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "tools/fields.h"
+#include "tools/textform.h"
+
+namespace {
+
+void ExpectSameAfterPrinting(const RecordKind& kind, const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> again;
+    TextFormError error;
+    if (!ParseRecordText(kind, FormatRecordText(kind, bytes), again, error) || again != bytes) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const auto& kinds = RecordKinds();
+    const RecordKind& kind = *kinds[data[0] % kinds.size()];
+    std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    std::vector<std::uint8_t> bytes;
+    TextFormError error;
+    if (ParseRecordText(kind, text, bytes, error)) {
+        ExpectSameAfterPrinting(kind, bytes);
+    } else if (error.line < 1 || error.problem.empty()) {
+        std::abort();
+    }
+    ExpectSameAfterPrinting(kind, std::vector<std::uint8_t>(data + 1, data + size));
+    return 0;
+}
