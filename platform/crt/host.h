@@ -14,8 +14,9 @@ bool CrtHostSetup(bool stdioLine, std::string& error);
 int CrtInputFd();
 // Reads what the terminal sent (non-blocking) and queues it as PC keys.
 void CrtHostInput();
-// A key sequence may be waiting for its end (a lone Esc): milliseconds
-// until CrtHostInput should be called again even without input, or -1.
+// A key sequence may be waiting for its end (a lone Esc), or a redraw held
+// back by the rate limit may be due: host milliseconds until CrtHostInput
+// should be called again even without input (it draws what is due), or -1.
 int CrtInputTimeoutMs();
 // Redraws the view where the model changed; force ignores the rate limit.
 void CrtHostRefresh(bool force);
