@@ -113,10 +113,12 @@ std::string Utf8ToCp437(std::string_view utf8) {
     out.reserve(utf8.size());
     Utf8Decoder dec;
     for (char c : utf8) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x80 && dec.need > 0) out += '?';  // a sequence cut short
         char32_t u;
-        if (!dec.Feed(static_cast<unsigned char>(c), u)) continue;
-        int b = UnicodeToCp437(u);
-        out += b < 0 ? '?' : static_cast<char>(b);
+        if (!dec.Feed(b, u)) continue;
+        int cp = UnicodeToCp437(u);
+        out += cp < 0 ? '?' : static_cast<char>(cp);
     }
     if (dec.need > 0) out += '?';  // a sequence cut off at the end
     return out;

@@ -40,6 +40,7 @@ TEST(Cp437, FromUnicode) {
     };
     for (const Case& c : cases) EXPECT_EQ(UnicodeToCp437(c.unicode), c.byte) << std::hex << unsigned(c.unicode);
     EXPECT_EQ(Utf8ToCp437("caf\xC3\xA9 \xE2\x82\xAC \xE2\x96\xA0"), "caf\x82 ? \xFE");
+    EXPECT_EQ(Utf8ToCp437("\xC3" "A\xE2\x96"), "?A?");
     EXPECT_EQ(Cp437ToUtf8("\xC4\xC4\x01"), "\xE2\x94\x80\xE2\x94\x80\xE2\x98\xBA");
 }
 
