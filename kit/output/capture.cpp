@@ -1,10 +1,13 @@
 // The capture file: a text copy of the session's output, open while
 // CaptureOn is set.
 //
-// Every operation on it is checked. A write that fails (a full disk, a
-// vanished folder) ends the run with runtime error 101 naming the file, the
-// way every other checked write of the kit ends it: the copy is never
-// silently incomplete. A write while the file is not open is error 103.
+// Output is collected in a buffer of 4 KiB and written when the buffer is
+// full, when the file is closed and when the process ends, so that a
+// display file costs a few writes, not several per line. Every write is
+// checked: one that fails (a full disk, a vanished folder) ends the run with
+// runtime error 101 naming the file, the way every other checked write of
+// the kit ends it, so the copy is never silently incomplete. A write while
+// the file is not open is error 103.
 #include "kit/output/capture.h"
 
 #include <string>
@@ -15,18 +18,49 @@
 
 namespace {
 
+constexpr std::size_t CaptureBufferSize = 4096;
+
 DosFile captureFile;
 std::string captureName;  // the DOS name, also for a report after the close
+std::string pending;      // written, not yet on the disk
 
 void CheckOpen() {
     if (!DosIsOpen(captureFile)) CheckIo(DosFileNotOpen, "write", captureName);
 }
 
+// The buffer is emptied before the write, so a failure reported from here
+// (which ends the process and runs the exit flush) is not written twice.
+int FlushPending() {
+    if (pending.empty() || !DosIsOpen(captureFile)) return DosOk;
+    std::string out;
+    out.swap(pending);
+    return DosWrite(captureFile, out.data(), out.size());
+}
+
+void FlushChecked() { CheckIo(FlushPending(), "write", captureName); }
+
+// At the end of the process (a runtime error elsewhere, say) the last
+// output still reaches the file; the process ends anyway, so a failure here
+// is not reported again.
+void FlushAtExit() { FlushPending(); }
+
+void Append(std::string_view text) {
+    CheckOpen();
+    pending.append(text);
+    if (pending.size() >= CaptureBufferSize) FlushChecked();
+}
+
 }  // namespace
 
 void OpenCaptureFile(std::string_view name, std::string_view testName) {
+    static bool exitHookSet = false;
+    if (!exitHookSet) {
+        DosAtExit(FlushAtExit);
+        exitHookSet = true;
+    }
     if (DosIsOpen(captureFile)) CloseCaptureFile(false);
     captureName = std::string(name);
+    pending.clear();
     const bool exists = FileExists(Str255(testName));
     const int err = exists ? DosOpenAppend(captureFile, name) : DosCreate(captureFile, name);
     CheckIo(err, exists ? "append" : "create", name);
@@ -40,19 +74,17 @@ void OpenCaptureFileForNode() {
 
 void CloseCaptureFile(bool ignoreErrors) {
     if (!DosIsOpen(captureFile)) return;
-    const int err = DosClose(captureFile);
-    if (!ignoreErrors) CheckIo(err, "close", captureName);
+    const int flushed = FlushPending();
+    if (!ignoreErrors) CheckIo(flushed, "write", captureName);
+    const int closed = DosClose(captureFile);
+    if (!ignoreErrors) CheckIo(closed, "close", captureName);
 }
 
-void CaptureWrite(std::string_view text) {
-    CheckOpen();
-    if (text.empty()) return;
-    CheckIo(DosWrite(captureFile, text.data(), text.size()), "write", captureName);
-}
+void CaptureWrite(std::string_view text) { Append(text); }
 
 void CaptureWriteLine(std::string_view text) {
-    CheckOpen();
-    CheckIo(DosWriteLine(captureFile, text), "write", captureName);
+    Append(text);
+    Append("\r\n");
 }
 
 bool CaptureIsOpen() { return DosIsOpen(captureFile); }

@@ -6,6 +6,7 @@
 // (and thereby expands another text) never disturbs the expansion it sits in.
 #include "kit/output/expand.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "kit/output/macros.h"
@@ -87,6 +88,34 @@ void PlainCharacter(const Str255& text, Pass pass, ExpansionState& st) {
     }
     st.Width = 0;
     AddToPieces(st, std::string_view(&c, 1), PieceLimit);
+}
+
+// A run of plain characters (none the scanner could act on) is added at
+// once; the piece rule for one character each is kept: a piece takes at most
+// 254 of them before the next piece begins.
+bool RunCharacter(char c) { return c != '@' && c != ':' && c != CtrlA; }
+
+void PlainRun(const Str255& text, ExpansionState& st) {
+    const std::string_view v = text.view();
+    std::size_t end = st.Pos;
+    while (end < v.size() && RunCharacter(v[end])) ++end;
+    std::size_t from = st.Pos - 1;
+    while (from < end) {
+        Str255& piece = st.out.p[st.Piece];
+        std::size_t room = end - from;
+        if (st.Piece < 2) {
+            if (piece.size() + 1 >= PieceLimit) {
+                ++st.Piece;
+                continue;
+            }
+            room = std::min(room, PieceLimit - 1 - piece.size());
+        }
+        piece += v.substr(from, room);
+        from += room;
+    }
+    st.Width = 0;
+    st.AfterMacro = false;
+    st.Pos = static_cast<std::uint16_t>(end + 1);
 }
 
 void ClearScreenCode(ExpansionState& st) {
@@ -217,7 +246,9 @@ Pieces ExpandMacros(const Str255& text, Pass pass) {
     st.AfterMacro = false;
     while (st.Pos <= text.size()) {
         const std::size_t pos = st.Pos;
-        if (text.At(pos) != '@' && !IsWidthSuffix(text, pos))
+        if (RunCharacter(text.At(pos)))
+            PlainRun(text, st);
+        else if (text.At(pos) != '@' && !IsWidthSuffix(text, pos))
             PlainCharacter(text, pass, st);
         else if (IsClearScreenCode(text, pos))
             ClearScreenCode(st);

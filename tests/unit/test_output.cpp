@@ -224,6 +224,19 @@ TEST_F(OutputPath, CaptureFileIsAppendedToWhenItExists) {
     EXPECT_EQ(Captured(), "before\r\nafter");
 }
 
+// The capture file is written in blocks; a run that ends with a runtime
+// error still leaves the output before it in the file.
+TEST_F(OutputPath, CaptureReachesTheFileWhenTheRunEnds) {
+    EXPECT_EXIT(
+        {
+            CaptureOn();
+            Print(Str255("kept"));
+            CheckIo(DosAccessDenied, "open", "X");
+        },
+        ::testing::ExitedWithCode(DosAccessDenied), "Runtime error 5");
+    EXPECT_EQ(tree.ReadFile(CaptureName()), "kept");
+}
+
 TEST(CaptureFilter, RemovesColourCodesAndKeeps79Characters) {
     struct Case {
         std::string in, out;
