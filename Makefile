@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 NODE ?= 1
 
-.PHONY: all test demo clean test-asan bench
+.PHONY: all test demo clean test-asan fuzz install
 
 all:
 	@cmake -S . -B $(BUILD) >/dev/null
@@ -19,6 +19,18 @@ test-asan:
 	@cmake -S . -B build-asan -DOLM_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+# make fuzz SECONDS=60 runs every fuzz target that long on its corpus.
+SECONDS ?= 20
+fuzz:
+	@cmake -S . -B build-fuzz -DOLM_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	@bash fuzz/run.sh build-fuzz $(SECONDS)
+
+# make install [DESTDIR=/tmp/x] [PREFIX=/usr/local]
+PREFIX ?= /usr/local
+install: all
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) build-asan
