@@ -1,11 +1,15 @@
 #include "tests/support/screens.h"
 
+#include <signal.h>
 #include <vterm.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "platform/dos/cp437.h"
+#include "tests/support/process.h"
 
 std::string ToUtf8(const std::u32string& s) {
     std::string out;
@@ -46,6 +50,8 @@ void CallerScreen::Feed(std::string_view cp437) {
     }
     vterm_input_write(vt_, utf8.data(), utf8.size());
 }
+
+void CallerScreen::FeedUtf8(std::string_view utf8) { vterm_input_write(vt_, utf8.data(), utf8.size()); }
 
 static int PcColour(const VTermColor& c, VTermScreen* screen, bool fg) {
     VTermColor col = c;
@@ -125,4 +131,24 @@ std::string ScreenDump::AllText() const {
     std::string s;
     for (int r = 1; r <= rows; ++r) s += RowUtf8(r) + "\n";
     return s;
+}
+
+double SecondsNow() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void PauseFor(Process& p, double seconds) { p.Drain(seconds); }
+
+// The dump is written at the program's next wait; it replaces the file in
+// one step, so a file that is there is complete.
+bool RequestDump(Process& p, const std::string& path, ScreenDump& out, double seconds) {
+    std::remove(path.c_str());
+    p.Signal(SIGUSR1);
+    const double end = SecondsNow() + seconds;
+    do {
+        if (out.Load(path)) return true;
+        p.Drain(0.02);
+    } while (SecondsNow() < end);
+    return out.Load(path);
 }

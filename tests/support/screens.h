@@ -28,6 +28,8 @@ public:
     CallerScreen& operator=(const CallerScreen&) = delete;
     // Bytes as the caller received them (CP437; translated to Unicode).
     void Feed(std::string_view cp437);
+    // Bytes for a UTF-8 terminal (what a program's view wrote to its tty).
+    void FeedUtf8(std::string_view utf8);
     std::u32string Row(int row) const;        // 1-based, cols characters
     std::string RowUtf8(int row) const;       // trailing spaces trimmed
     ShownCell Cell(int row, int col) const;   // 1-based
@@ -52,6 +54,27 @@ struct ScreenDump {
     // The screen text, all rows joined by newlines (trailing spaces trimmed).
     std::string AllText() const;
 };
+
+class Process;
+// Asks a running program for its screen dump (SIGUSR1) until `done` holds
+// for it or the time runs out; out holds the last dump read. True when
+// `done` held.
+template <typename Pred>
+bool DumpWhen(Process& p, const std::string& path, ScreenDump& out, Pred done, double seconds = 5);
+bool RequestDump(Process& p, const std::string& path, ScreenDump& out, double seconds = 2);
+
+void PauseFor(Process& p, double seconds);  // reads what arrives meanwhile
+double SecondsNow();
+
+template <typename Pred>
+bool DumpWhen(Process& p, const std::string& path, ScreenDump& out, Pred done, double seconds) {
+    const double end = SecondsNow() + seconds;
+    do {
+        if (RequestDump(p, path, out) && done(out)) return true;
+        PauseFor(p, 0.05);
+    } while (SecondsNow() < end);
+    return false;
+}
 
 std::string ToUtf8(const std::u32string& s);
 std::u32string FromUtf8(std::string_view s);
