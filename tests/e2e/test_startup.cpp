@@ -140,23 +140,65 @@ TEST_F(Startup, SessionStartValues) {
 
 TEST_F(Startup, QuickInAnyCaseSkipsTheStringTable) {
     tree.WriteAll(1);
-    ProbeRun r = Probe({"1", "quick", "state"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.state["QuickStart"], "1");
-    EXPECT_EQ(r.state["Text72"], "");
+    std::map<int, std::string> texts;
+    for (int n = 1; n <= 200; ++n) texts[n] = "text " + std::to_string(n);
+    tree.WriteStrings(1, tree.info.Language, texts);
+    struct Case {
+        const char* second;
+        const char* quick;
+        const char* textsSet;
+    } cases[] = {{"-", "0", "200"}, {"QUICK", "1", "0"}, {"quick", "1", "0"}, {"Quick", "1", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        ProbeRun r = Probe({"1", c.second, "state"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.state["QuickStart"], c.quick);
+        EXPECT_EQ(r.state["TextsSet"], c.textsSet);
+    }
 }
 
-TEST_F(Startup, FiftyLinesOnATwentyFiveRowScreenFallBack) {
+TEST_F(Startup, DoorInformationFromSxDoorOnlyWhenTheConfigurationAsks) {
+    struct Case {
+        bool useSxDoor, sxDoorPresent;
+        const char* user;
+    } cases[] = {{false, true, "ANN LEE"}, {true, true, "SX CALLER"}, {true, false, "ANN LEE"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "UseSxDoor " << c.useSxDoor << ", SXDOOR " << c.sxDoorPresent);
+        tree.config.UseSxDoor = c.useSxDoor;
+        tree.WriteAll(1);
+        std::remove((tree.system + "/SXDOOR.1").c_str());
+        if (c.sxDoorPresent) {
+            DoorInfoRecord tav = tree.info;
+            SetText(tree.info.UserName, "SX CALLER");
+            tree.WriteDoorInfo(1, "SXDOOR");
+            tree.info = tav;
+        }
+        ProbeRun r = Probe({"1", "-", "state"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.state["UserName"], c.user);
+    }
+}
+
+// The line-mode setting falls back to 25 lines only when the screen is too
+// small for it.
+TEST_F(Startup, FiftyLinesFallBackOnlyOnATwentyFiveRowScreen) {
     tree.config.Lines25 = 0;
     tree.config.Lines50 = 1;
     tree.WriteAll(1);
-    ProbeRun r = Probe({"1", "-", "state"});
-    ASSERT_EQ(r.code, 0) << r.err;
-    ASSERT_EQ(r.state["ScreenRows"], "25");
-    EXPECT_EQ(r.state["ScreenLines"], "25");
-    EXPECT_EQ(r.state["Lines25"], "1");
-    EXPECT_EQ(r.state["Lines50"], "0");
-    EXPECT_EQ(r.state["Window"], "3..25");
+    struct Case {
+        const char* rows;
+        const char* lines, *lines25, *lines50, *window;
+    } cases[] = {{"25", "25", "1", "0", "3..25"}, {"50", "50", "0", "1", "3..50"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("screen rows ") + c.rows);
+        ProbeRun r = Probe({"1", "-", "state"}, {{"TAVERN_SCREEN_ROWS", c.rows}});
+        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.state["ScreenRows"], c.rows);
+        EXPECT_EQ(r.state["ScreenLines"], c.lines);
+        EXPECT_EQ(r.state["Lines25"], c.lines25);
+        EXPECT_EQ(r.state["Lines50"], c.lines50);
+        EXPECT_EQ(r.state["Window"], c.window);
+    }
 }
 
 TEST_F(Startup, CaptureFileIsOpenedAtStart) {

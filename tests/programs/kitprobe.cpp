@@ -39,6 +39,9 @@ void PrintState() {
     std::fprintf(out, "NextEventTime=%s\n", Session->NextEventTime.str().c_str());
     std::fprintf(out, "LastEventTime=%s\n", Session->LastEventTime.str().c_str());
     std::fprintf(out, "Text72=%s\n", GetText(72).str().c_str());
+    int textsSet = 0;
+    for (int n = 1; n <= 200; ++n) textsSet += GetText(n).empty() ? 0 : 1;
+    std::fprintf(out, "TextsSet=%d\n", textsSet);
     std::fprintf(out, "Window=%d..%d\n", CrtWindowTop(), CrtWindowBottom());
     std::fprintf(out, "ScreenRows=%d\n", CrtScreenRows());
     std::fprintf(out, "Cursor=%d,%d\n", CrtWhereX(), CrtWhereY() + CrtWindowTop() - 1);
