@@ -35,7 +35,8 @@ static double Now() {
 
 Process::Process(const RunSpec& spec) {
     int sv[2] = {-1, -1};
-    if (spec.caller && socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) throw std::runtime_error("socketpair");
+    const bool caller = spec.caller || spec.stdioCaller;
+    if (caller && socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) throw std::runtime_error("socketpair");
     int errPipe[2];
     if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
 
@@ -48,7 +49,8 @@ Process::Process(const RunSpec& spec) {
             envs.push_back(kv);
     }
     std::map<std::string, std::string> extra = spec.env;
-    if (spec.caller && !extra.count("TAVERN_COM1")) extra["TAVERN_COM1"] = "nullmodem socket:3 telnet:0";
+    if (caller && !extra.count("TAVERN_COM1"))
+        extra["TAVERN_COM1"] = spec.stdioCaller ? "stdio" : "nullmodem socket:3 telnet:0";
     if (spec.pty) {
         extra["TERM"] = "xterm";
         if (!extra.count("TAVERN_CONSOLE") || extra["TAVERN_CONSOLE"] == "none") extra["TAVERN_CONSOLE"] = "tty";
@@ -77,23 +79,27 @@ Process::Process(const RunSpec& spec) {
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
         dup2(errPipe[1], 2);
-        if (spec.caller) {
-            dup2(sv[1], 3);
-        }
-        for (int fd = 4; fd < 256; ++fd) close(fd);
-        if (!spec.pty) {
+        if (spec.caller && !spec.stdioCaller) dup2(sv[1], 3);
+        if (spec.inheritFd >= 0) dup2(spec.inheritFd, 4);
+        if (!spec.pty && !spec.stdioCaller) {
             int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 0);
             dup2(devnull, 1);
         }
+        if (spec.stdioCaller) {
+            dup2(sv[1], 0);
+            dup2(sv[1], 1);
+        }
+        for (int fd = spec.inheritFd >= 0 ? 5 : 4; fd < 256; ++fd) close(fd);
         if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(127);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(errPipe[1]);
     errFd_ = errPipe[0];
-    if (spec.caller) {
-        close(sv[1]);
+    if (caller) {
+        if (spec.holdLine) heldFd_ = sv[1];
+        else close(sv[1]);
         callerFd_ = sv[0];
     }
     for (int fd : {errFd_, callerFd_, ptyFd_})
@@ -105,7 +111,7 @@ Process::~Process() {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status_, 0);
     }
-    for (int fd : {errFd_, callerFd_, ptyFd_})
+    for (int fd : {errFd_, callerFd_, ptyFd_, heldFd_})
         if (fd >= 0) close(fd);
 }
 
@@ -125,6 +131,11 @@ void Process::CloseCaller() {
         close(callerFd_);
         callerFd_ = -1;
     }
+}
+
+bool Process::CallerConnected() {
+    Drain(0.05);
+    return callerFd_ >= 0;
 }
 
 void Process::TypeLocal(std::string_view bytes) {

@@ -16,6 +16,10 @@ struct RunSpec {
     std::map<std::string, std::string> env;   // added to PATH/HOME; "" value removes
     std::string cwd;
     bool caller = true;       // COM1 = "nullmodem socket:3 telnet:0" on a socketpair
+    bool stdioCaller = false; // the caller's socketpair on standard input and output, COM1 = "stdio"
+    bool holdLine = false;    // keep a copy of the program's end of the caller's line, as a BBS does,
+                              // so that only a hang-up (not the exit) disconnects the caller
+    int inheritFd = -1;       // a descriptor of the test's handed to the program as descriptor 4
     bool pty = false;         // run on a pseudo-terminal with TERM=xterm, TAVERN_CONSOLE=tty
     int ptyRows = 25, ptyCols = 80;
 };
@@ -36,6 +40,8 @@ public:
     // Caller side.
     void Send(std::string_view bytes);
     void CloseCaller();
+    // True while the caller's line is connected (reads what is waiting first).
+    bool CallerConnected();
     // Reads what arrived (caller, stderr, pty) for up to seconds; returns
     // when needle has appeared in the caller's bytes (or the pty's bytes
     // when there is no caller), or at the time-out. True when found.
@@ -58,7 +64,7 @@ public:
 private:
     void Pump(double seconds);
     pid_t pid_ = -1;
-    int callerFd_ = -1, errFd_ = -1, ptyFd_ = -1;
+    int callerFd_ = -1, errFd_ = -1, ptyFd_ = -1, heldFd_ = -1;
     int status_ = 0;
     bool done_ = false;
 };
