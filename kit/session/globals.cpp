@@ -73,6 +73,9 @@ void MciRelease() {
 void ResetKitState() {
     MciRelease();
     ReleaseKitBlocks();
+    // A SessionRecord made without the blocks (a test of one module) goes too.
+    delete Session;
+    Session = nullptr;
     std::memset(static_cast<void*>(&Config), 0, sizeof Config);
     std::memset(static_cast<void*>(&DoorInfo), 0, sizeof DoorInfo);
     ThisNode = 0;

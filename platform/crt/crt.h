@@ -68,6 +68,9 @@ constexpr std::size_t VideoMemorySize = 16384;
 void CrtResetModel(int rows);
 void CrtPushKey(unsigned char ch);
 void CrtPushExtendedKey(unsigned char scan);
+// Holds the free-memory figure at kb (the system's free memory moves with
+// everything else the machine runs); a negative kb reads the system again.
+void CrtSetMemAvailKb(long kb);
 // A cell of the model (screen coordinates from 1).
 unsigned char CrtCellChar(int x, int y);
 std::uint8_t CrtCellAttr(int x, int y);

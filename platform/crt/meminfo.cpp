@@ -7,7 +7,14 @@
 
 #include "platform/crt/crt.h"
 
+namespace {
+long heldKb = -1;
+}
+
+void CrtSetMemAvailKb(long kb) { heldKb = kb; }
+
 long CrtMemAvailKb() {
+    if (heldKb >= 0) return heldKb;
     if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
         char line[128];
         long kb = -1;

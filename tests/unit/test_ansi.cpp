@@ -150,6 +150,7 @@ class LocalAnsi : public ::testing::Test {
 protected:
     void SetUp() override {
         MachineStartHeadless();
+        CrtSetMemAvailKb(640);  // the status line's figure stays put
         ResetKitState();
         Session = new SessionRecord{};
         Session->ScreenLines = Rows;
@@ -158,7 +159,10 @@ protected:
         Config.StatusBackground = 1;
         Fresh(false, 24);
     }
-    void TearDown() override { ResetKitState(); }
+    void TearDown() override {
+        ResetKitState();
+        CrtSetMemAvailKb(-1);
+    }
 
     static void Fresh(bool statusOn, int pageLength) {
         CrtResetModel(Rows);

@@ -33,6 +33,7 @@ class StatusLine : public ::testing::Test {
 protected:
     void SetUp() override {
         MachineStartHeadless();
+        CrtSetMemAvailKb(640);  // the status line's figure stays put
         ResetKitState();
         CrtResetModel(Rows);
         Session = new SessionRecord{};
@@ -49,7 +50,10 @@ protected:
         DoorInfo.PageLength = 24;
         DoorInfo.StatusLineOn = 1;
     }
-    void TearDown() override { ResetKitState(); }
+    void TearDown() override {
+        ResetKitState();
+        CrtSetMemAvailKb(-1);
+    }
 
     static constexpr std::uint8_t StatusAttr = 0x1F;
     static constexpr std::uint8_t AlertAttr = 0x9E;  // yellow on blue, blinking
