@@ -1,0 +1,279 @@
+// Faults from outside, end to end on the real binary: the caller's line
+// going away, the BBS or the terminal ending the door with a signal, full
+// disks and missing or read-only folders, many nodes writing the same files
+// at the same moment.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/bbs.h"
+#include "tests/support/process.h"
+
+namespace {
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string Lines(int n, const char* word) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += std::string(word) + " " + std::to_string(i) + "\r\n";
+    return s;
+}
+
+// A free TCP port on 127.0.0.1 for a listening line.
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A caller of our own on a listening line: connects, then reads only when
+// told to.
+struct TcpCaller {
+    int fd = -1;
+    explicit TcpCaller(int port) {
+        for (int i = 0; i < 200 && fd < 0; ++i) {
+            fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<std::uint16_t>(port));
+            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                close(fd);
+                fd = -1;
+                usleep(20000);
+            }
+        }
+    }
+    ~TcpCaller() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// The fixture's door: a caller on node 1 (status 6) who may send to node 2.
+class Faults : public ::testing::Test {
+public:
+    BbsTree bbs{1};
+
+    void SetUp() override {
+        bbs.config.ComBaud = 38400;
+        SetText(bbs.info.Emulation, "ANS");
+        bbs.WriteAll(1);
+        bbs.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
+        bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
+        Door("OLMTOP.PCB", "TOP\r\n");
+        Door("OLMWTOP.PCB", "WTOP\r\n");
+        Door("OLMWMID.PCB", "MID @MCI1@\r\n");
+        Door("OLMWBOT.PCB", "WBOT\r\n");
+        Door("OLMMID.PCB", "ASK ");
+        Door("OLMEDIT.PCB", "EDIT\r\n");
+        Door("OLMSEND.PCB", "SENT\r\n");
+        Door("OLMABORT.PCB", "ABORTED\r\n");
+        Door("OLMNOT.PCB", "NOT\r\n");
+        bbs.WriteFile(bbs.lang + "/CHATSTAR.PCB", "LINECHAT\r\n");
+        bbs.WriteFile(bbs.lang + "/SPLIT.PCB", "SPLITCHAT\r\n");
+    }
+
+    void Door(const std::string& name, const std::string& content) { bbs.WriteFile(bbs.door + "/" + name, content); }
+
+    int NodeStatus(int node) {
+        std::string rec = bbs.ReadFile(bbs.system + "/NODE." + std::to_string(node));
+        return rec.size() == sizeof(NodeStatusRecord) ? static_cast<unsigned char>(rec[71]) : -1;
+    }
+    bool Delivered() { return bbs.Exists(bbs.system + "/SXPAGE.2"); }
+};
+
+// The caller's bytes without their CSI sequences (the chats colour every
+// character).
+std::string Visible(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
+            continue;
+        }
+        out += bytes[i];
+    }
+    return out;
+}
+
+bool WaitForVisible(Process& p, const std::string& text, double seconds) {
+    double end = Now() + seconds;
+    while (Visible(p.caller).find(text) == std::string::npos) {
+        if (Now() >= end) return false;
+        p.Drain(0.02);
+    }
+    return true;
+}
+
+// One place where the door waits for its caller or its sysop, and how to
+// bring the door there.
+struct WaitPlace {
+    const char* name;
+    std::function<void(Faults&)> files;  // extra display files
+    std::function<bool(Process&)> reach;
+};
+
+// How the session is cut.
+struct Cut {
+    const char* name;
+    std::function<void(Process&)> act;
+};
+
+TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
+    auto none = [](Faults&) {};
+    const std::vector<WaitPlace> places = {
+        {"node question", none, [](Process& p) { return p.WaitFor("ASK ", 10); }},
+        {"editor", none,
+         [](Process& p) {
+             if (!p.WaitFor("ASK ", 10)) return false;
+             p.Send("2\r");
+             if (!p.WaitFor("EDIT", 10)) return false;
+             p.Send("half a mess");
+             return p.WaitFor("half a mess", 10);
+         }},
+        {"more prompt", [](Faults& f) { f.Door("OLMWTOP.PCB", Lines(40, "WTOP")); },
+         [](Process& p) { return p.WaitFor("More (Y/n/ns)?", 10); }},
+        {"pause prompt", [](Faults& f) { f.Door("OLMTOP.PCB", "TOP@PAUSE@\r\n"); },
+         [](Process& p) { return p.WaitFor("Press any key", 10); }},
+        {"line chat", none,
+         [](Process& p) {
+             if (!p.WaitFor("ASK ", 10)) return false;
+             p.TypeLocal("\x1bOP");  // F1
+             if (!p.WaitFor("LINECHAT", 10)) return false;
+             p.Send("hello sysop");
+             return WaitForVisible(p, "hello sysop", 10);
+         }},
+        {"split chat", none,
+         [](Process& p) {
+             if (!p.WaitFor("ASK ", 10)) return false;
+             p.TypeLocal("\x1bOR");  // F3
+             if (!p.WaitFor("SPLITCHAT", 10)) return false;
+             p.Send("hello sysop");
+             return WaitForVisible(p, "hello sysop", 10);
+         }},
+        {"file viewer's key prompt",
+         [](Faults& f) { f.bbs.WriteFile(f.bbs.door + "/VIEWME.TXT", "VIEWED\r\n"); },
+         [](Process& p) {
+             if (!p.WaitFor("ASK ", 10)) return false;
+             p.TypeLocal("\x1bv");  // Alt-V
+             if (!p.WaitForPty("filename", 10)) return false;
+             p.TypeLocal("VIEWME.TXT\r");
+             return p.WaitFor("VIEWED", 10) && p.WaitFor("Press any key", 10);
+         }},
+    };
+    const std::vector<Cut> cuts = {
+        {"caller hangs up", [](Process& p) { p.CloseCaller(); }},
+        {"SIGHUP", [](Process& p) { p.Signal(SIGHUP); }},
+        {"SIGTERM", [](Process& p) { p.Signal(SIGTERM); }},
+    };
+    for (const WaitPlace& place : places) {
+        for (const Cut& cut : cuts) {
+            SCOPED_TRACE(std::string(place.name) + ", " + cut.name);
+            SetUp();
+            std::remove((bbs.system + "/SXPAGE.2").c_str());
+            place.files(*this);
+            RunSpec spec = OlmSpec(bbs.home, bbs.door);
+            spec.pty = true;
+            spec.env["TAVERN_CLOCK_RATE"] = "4";
+            Process p(spec);
+            ASSERT_TRUE(place.reach(p)) << p.caller << p.err;
+            if (std::string(place.name).find("chat") != std::string::npos) {
+                EXPECT_EQ(NodeStatus(1), 17);
+            }
+            double cutAt = Now();
+            cut.act(p);
+            int code = p.Wait(5);
+            double took = Now() - cutAt;
+            EXPECT_EQ(code, 0) << p.err;
+            // The UART's hang-up holds DTR low for one second of the clock
+            // (a quarter of a second here).
+            EXPECT_LT(took, 2.0);
+            EXPECT_TRUE(p.WaitForPty("Lost carrier", 1));
+            EXPECT_EQ(NodeStatus(1), 0);
+            EXPECT_FALSE(Delivered());
+            EXPECT_EQ(kill(p.pid(), 0), -1);
+            EXPECT_EQ(errno, ESRCH);
+        }
+    }
+}
+
+TEST_F(Faults, CallerGoneInTheMiddleOfAHugeDisplayFile) {
+    std::string huge;
+    for (int i = 1; huge.size() < 2 * 1024 * 1024; ++i)
+        huge += "@X1E LINE " + std::to_string(i) + " of a display file much longer than any screen\r\n";
+    Door("OLMTOP.PCB", huge);
+    struct Case {
+        const char* name;
+        bool pty;
+        bool telnet;
+    };
+    const std::vector<Case> cases = {
+        {"no view", false, false}, {"view on a terminal", true, false}, {"telnet line", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSpec spec = OlmSpec(bbs.home, bbs.door);
+        spec.pty = c.pty;
+        if (c.telnet) spec.env["TAVERN_COM1"] = "nullmodem socket:3 telnet:1";
+        Process p(spec);
+        ASSERT_TRUE(p.WaitFor("LINE 100 ", 10)) << p.err;
+        double cutAt = Now();
+        p.CloseCaller();
+        int code = p.Wait(10);
+        double took = Now() - cutAt;
+        EXPECT_EQ(code, 0) << p.err;
+        EXPECT_LT(took, 3.0);
+        if (c.pty) EXPECT_TRUE(p.WaitForPty("Lost carrier", 1));
+        else EXPECT_NE(p.err.find("Lost carrier"), std::string::npos) << p.err;
+        EXPECT_EQ(NodeStatus(1), 0);
+    }
+}
+
+// A caller who stays connected but stops reading holds the output back (as
+// a modem holding CTS low does); the BBS's SIGTERM still ends the door.
+TEST_F(Faults, CallerWhoStopsReadingIsEndedBySigterm) {
+    std::string huge;
+    for (int i = 1; huge.size() < 2 * 1024 * 1024; ++i) huge += "LINE " + std::to_string(i) + " of many\r\n";
+    Door("OLMTOP.PCB", huge);
+    int port = FreePort();
+    RunSpec spec = OlmSpec(bbs.home, bbs.door);
+    spec.caller = false;
+    spec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + " telnet:0";
+    Process p(spec);
+    TcpCaller caller(port);
+    ASSERT_GE(caller.fd, 0);
+    p.Drain(1.0);  // the door fills the socket's buffers and stalls
+    EXPECT_NE(kill(p.pid(), 0), -1);
+    double cutAt = Now();
+    p.Signal(SIGTERM);
+    int code = p.Wait(10);
+    EXPECT_EQ(code, 0) << p.err;
+    EXPECT_LT(Now() - cutAt, 3.0);
+    EXPECT_NE(p.err.find("Lost carrier"), std::string::npos) << p.err;
+    EXPECT_EQ(NodeStatus(1), 0);
+}
+
+}  // namespace
