@@ -80,11 +80,19 @@ unsigned char GetKey() {
     for (;;) {
         bool done = true;
         unsigned char k = WaitChar();
+        // Only the 0 byte of a local extended key has a scan code behind it.
+        bool extended = Session->KeySource == KeyFromLocal && k == 0;
         if (Session->KeySource == KeyFromCaller && k == Esc) {
-            if (WaitChar() == '[') WaitChar();
+            unsigned char next = WaitChar();
+            if (next == '[') next = WaitChar();
+            // A local key that ends the caller's sequence is swallowed with
+            // it; a normal one is never read as a scan code, which would
+            // wait unsupervised for another key and could act as Alt-H or
+            // Alt-X.
+            extended = Session->KeySource == KeyFromLocal && next == 0;
             k = 0;
         }
-        if (Session->KeySource == KeyFromLocal && k == 0) {
+        if (extended) {
             k = RunLocalExtendedKey(SysopKeyReader::Main, done);
             if (!IsPassedCode(k)) k = 0;
         }

@@ -68,6 +68,10 @@ TEST_F(DoorTest, TypedMessagesLandAsTheseLines) {
         {"backspace inside a line", "2\rabcd" + std::string(8, '\r') + "x\x08\x18", "\r\nbcd\r\n\r\n"},
         {"answer 03 is node 3", "03\rhi\x18", ""},
         {"typed macros are stored as typed", "2\r@X1F@CLS@ @HANGUP@\x18", "\r\n@X1F@CLS@ @HANGUP@\r\n\r\n"},
+        // The backspace reprints the rest of the line, here "@HANGUP@ ":
+        // shown as text, it neither hangs up nor loses the message.
+        {"macro in the reprint after backspace", "2\ra@HANGUP@" + std::string(8, '\r') + "x\x08\x18",
+         "\r\n@HANGUP@\r\n\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

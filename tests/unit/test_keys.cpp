@@ -59,6 +59,36 @@ TEST_F(Keys, CallerSequencesGiveNoCharacterAndConsumeTheirBytes) {
     }
 }
 
+// The caller's ESC, then the sysop at the local keyboard: the local key ends
+// the sequence. A normal key is swallowed with it and the next key stays a
+// key; an extended key still acts.
+TEST_F(Keys, LocalKeyAfterTheCallersEscape) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<Stroke> strokes;
+        int next;  // what the following GetKey gives; -1 when no key is left
+        std::function<void()> check;
+    } cases[] = {
+        {"ESC, local letter", "\x1b", {Key('a'), Key('1')}, '1', [] {}},
+        {"ESC [, local letter", "\x1b[", {Key('a'), Key('#')}, '#', [] {}},
+        {"ESC, local PgUp", "\x1b", {Ext(Scan::PgUp)}, -1, [] { EXPECT_EQ(Session->SecondsAllowed, 3900); }},
+    };
+    for (const Case& c : cases) {
+        Start(At(10, 0, 10), true);
+        Type(c.bytes);
+        Push(c.strokes);
+        EXPECT_EQ(GetKey(), 0) << c.name;
+        c.check();
+        if (c.next < 0) {
+            EXPECT_FALSE(CrtKeyPressed()) << c.name;
+        } else {
+            ASSERT_TRUE(CrtKeyPressed()) << c.name;
+            EXPECT_EQ(GetKey(), c.next) << c.name;
+        }
+    }
+}
+
 TEST_F(Keys, ChatReaderPassesEscapeAndBellUnchanged) {
     Start(At(10, 0, 10), true);
     Type("\x07\x1b[A");
