@@ -156,9 +156,11 @@ ChatInput ReadSplitChatInput(bool& ended) {
     return in;
 }
 
+// The caller's name is the caller's own text: shown as written, so that
+// codes in it never act (a name of @HANGUP@ would hang up the line).
 void ShowLabel(const ChatWindow& w, const Str255& name) {
     CursorTo(LabelColumn, w.labelRow);
-    Print(FitText(name, LabelWidth, true));
+    ShowChatWord(FitText(name, LabelWidth, true), w.literal);
 }
 
 }  // namespace

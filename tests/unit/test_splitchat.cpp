@@ -178,6 +178,17 @@ TEST_F(SplitChatTest, FrameLabelsAndEnd) {
     EXPECT_EQ(static_cast<unsigned char>(node[offsetof(NodeStatusRecord, Status)]), 17);
 }
 
+TEST_F(SplitChatTest, CallersNameLabelIsShownAsWritten) {
+    // The name is the caller's own text: its codes must not act.
+    DoorInfo.UserName.Set("@HANGUP@X1F");
+    ThenShown([&](CallerScreen& s) {
+        EXPECT_EQ(s.RowUtf8(22), Spaces(59) + "@HANGUP@X1F");
+        EXPECT_EQ(s.RowUtf8(11), Spaces(59) + "Sysop Sam");
+    });
+    Chat();
+    EXPECT_EQ(line->dtrDrops, 0);
+}
+
 TEST_F(SplitChatTest, EachSideInItsWindowAndCursorGoesOverAfterReturn) {
     Caller("hello");
     Sysop("hi\r");
