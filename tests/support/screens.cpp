@@ -1,6 +1,7 @@
 #include "tests/support/screens.h"
 
 #include <signal.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <chrono>
@@ -139,6 +140,15 @@ double SecondsNow() {
 }
 
 void PauseFor(Process& p, double seconds) { p.Drain(seconds); }
+
+bool WaitForFile(Process& p, const std::string& path, double seconds) {
+    const double end = SecondsNow() + seconds;
+    while (access(path.c_str(), F_OK) != 0) {
+        if (SecondsNow() >= end) return false;
+        p.Drain(0.02);
+    }
+    return true;
+}
 
 // The dump is written at the program's next wait; it replaces the file in
 // one step, so a file that is there is complete.

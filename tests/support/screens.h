@@ -58,10 +58,12 @@ struct ScreenDump {
 class Process;
 // Asks a running program for its screen dump (SIGUSR1) until `done` holds
 // for it or the time runs out; out holds the last dump read. True when
-// `done` held.
+// `done` held. The program writes the file first at its start, and only
+// then is it ready for the signal, which would otherwise end it.
 template <typename Pred>
 bool DumpWhen(Process& p, const std::string& path, ScreenDump& out, Pred done, double seconds = 5);
 bool RequestDump(Process& p, const std::string& path, ScreenDump& out, double seconds = 2);
+bool WaitForFile(Process& p, const std::string& path, double seconds);
 
 void PauseFor(Process& p, double seconds);  // reads what arrives meanwhile
 double SecondsNow();
@@ -69,6 +71,7 @@ double SecondsNow();
 template <typename Pred>
 bool DumpWhen(Process& p, const std::string& path, ScreenDump& out, Pred done, double seconds) {
     const double end = SecondsNow() + seconds;
+    if (!WaitForFile(p, path, seconds)) return false;
     do {
         if (RequestDump(p, path, out) && done(out)) return true;
         PauseFor(p, 0.05);
