@@ -8,6 +8,11 @@ out=${1:?usage: build-demo.sh OUT [TAVREC]}
 tavrec=${2:-$(dirname "$out")/tavrec}
 [ -x "$tavrec" ] || { echo "build-demo.sh: record tool not found at $tavrec (run make first)" >&2; exit 1; }
 
+# The folder is made anew; one that holds anything but a demo board is left alone.
+if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ] && [ ! -f "$out/TAVERN/CONFIG.1" ]; then
+  echo "build-demo.sh: $out is not empty and holds no demo board; not replacing it" >&2
+  exit 1
+fi
 rm -rf "$out"
 home=$out/TAVERN
 mkdir -p "$home"/{SYSTEM,TEXT,LOG,LANG/ENGLISH,CONF/MAIN,CONF/CHAT} "$out"/DOORS/OLM "$out"/FILES
