@@ -1,32 +1,41 @@
 // Fuzz target for the local ANSI emulation: any byte stream ends as text
-// or console operations; the cursor never leaves the text area and the
-// pending sequence never grows past its bound.
-//
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -I. fuzz/fuzz_ansi.cpp \
-//       build/libolmkit.a -lncursesw -ltelnet -o fuzz_ansi
+// or console operations. After every byte the cursor is inside the text
+// area, the text area is where it was, the pending sequence stays within
+// its bound, the status rows hold what the status line drew and no byte of
+// video memory past the screen's rows has changed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "kit/console/ansi.h"
+#include "kit/console/statusline.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 
 namespace {
+
+constexpr std::uint16_t ColourSegment = 0xB800;
+constexpr std::size_t RowBytes = 160;
 
 void StartOnce() {
     static bool started = false;
     if (started) return;
     started = true;
     MachineStartHeadless();
+    // The status line shows the clock and the free memory: both held still.
+    DosSetTestClock({2026, 1, 1, 12, 0, 0, 0}, 1e-9);
+    CrtSetMemAvailKb(640);
     ResetKitState();
     Session = new SessionRecord{};
-    Session->ScreenLines = 25;
     Session->StatusPage = 1;
-    Config.Lines25 = 1;
     Config.StatusForeground = 15;
     Config.StatusBackground = 1;
+    DoorInfo.UserName.Set("FUZZY USER");
+    DoorInfo.SecondsLeft = 3600;
 }
 
 void Check(bool ok) {
@@ -38,18 +47,34 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     StartOnce();
     if (size == 0) return 0;
-    // The first byte picks the set-up: status line shown, caller page length.
+    // The first byte picks the set-up: status line shown, 25 or 50 lines,
+    // caller page length.
+    const bool fifty = data[0] & 2;
+    const int rows = fifty ? 50 : 25;
     DoorInfo.StatusLineOn = data[0] & 1;
-    DoorInfo.PageLength = static_cast<std::uint8_t>(data[0] >> 1);
-    CrtResetModel(25);
+    DoorInfo.PageLength = static_cast<std::uint8_t>(data[0] >> 2);
+    Config.Lines25 = !fifty;
+    Config.Lines50 = fifty;
+    Session->ScreenLines = static_cast<std::uint8_t>(rows);
+    CrtResetModel(rows);
     ResetAnsiState();
-    CrtWindow(1, DoorInfo.StatusLineOn ? 3 : 1, 80, 25);
+    const int top = DoorInfo.StatusLineOn ? 3 : 1;
+    if (DoorInfo.StatusLineOn) DrawStatusLine();
+    CrtWindow(1, top, 80, rows);
+
+    const std::uint8_t* video = VideoMemory(ColourSegment);
+    const std::size_t screenBytes = rows * RowBytes;
+    const std::vector<std::uint8_t> status(video, video + (top - 1) * RowBytes);
+    const std::vector<std::uint8_t> beyond(video + screenBytes, video + VideoMemorySize);
     for (std::size_t i = 1; i < size; ++i) {
         LocalAnsiChar(data[i]);
         Check(AnsiState.Pending.size() <= 50);
+        Check(CrtWindowTop() == top && CrtWindowBottom() == rows);
         Check(CrtWhereX() >= 1 && CrtWhereX() <= 80);
-        Check(CrtWhereY() >= 1 && CrtWhereY() <= CrtWindowBottom() - CrtWindowTop() + 1);
-        Check(CrtWindowBottom() == 25);
+        Check(CrtWhereY() >= 1 && CrtWhereY() <= rows - top + 1);
+        Check(CrtScreenRows() == rows);
+        Check(status.empty() || std::memcmp(video, status.data(), status.size()) == 0);
+        Check(std::memcmp(video + screenBytes, beyond.data(), beyond.size()) == 0);
     }
     return 0;
 }

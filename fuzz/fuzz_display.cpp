@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/output/display.h"
+#include "fuzz/holdback.h"
 #include "kit/session/globals.h"
 #include "platform/machine/machine.h"
 
@@ -33,29 +34,13 @@ void SetUpOnce() {
     DoorInfo.PageLength = 24;
 }
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-// Pauses, delays and the page pause would wait for the sysop; conference
-// macros read files this target does not make. Their names are broken up.
-void HoldBackWaits(std::string& s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == 1) s[i] = '.';
-        for (const char* name : {"PAUSE", "DELAY", "CONF", "LASTDIR"}) {
-            const std::size_t n = std::strlen(name);
-            if (i + n > s.size()) continue;
-            bool same = true;
-            for (std::size_t k = 0; k < n && same; ++k) same = Fold(s[i + k]) == name[k];
-            if (same) s[i] = '.';
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetUpOnce();
     std::string content(reinterpret_cast<const char*>(data), size);
-    HoldBackWaits(content);
+    // The conference macros read files this target does not make.
+    HoldBackWaits(content, {"PAUSE", "DELAY", "CONF", "LASTDIR"});
     std::ofstream(fileName, std::ios::binary | std::ios::trunc) << content;
     Session->PagePause = 0;
     Session->AbortDisplay = 0;

@@ -1,23 +1,91 @@
-// Fuzz target for the events file's line reader: any bytes as one line must
-// give a line description and a distance without crashing, and the type
-// and parameter must stay within their fields.
+// Fuzz target for the events file: the input is a time of day, the last
+// event's time and the file's bytes. Choosing the next event must end, and
+// a chosen time is the first word of a line of the file; every line read
+// alone gives a description whose type and parameter stay within their
+// fields and a distance that is never negative.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <string_view>
 
 #include "kit/events/eventline.h"
+#include "kit/events/events.h"
+#include "kit/session/globals.h"
+#include "kit/util/text.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+std::string fileName;
+
+void SetUpOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    MachineStartHeadless();
+    AllocateKitBlocks();
+    char tmpl[] = "/tmp/fuzzevents.XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    Config.SystemDir.Set(dir);
+    DoorInfo.NodeNumber = 1;
+    fileName = dir + "/EVENTS.1";
+}
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void CheckLine(const Str255& line, const Str255& now) {
+    const EventLine ev = ParseEventLine(line);
+    Check(ev.arg.size() <= 30);
+    Check(ev.hasKeyword || ev.type == 0);
+    std::int32_t distance = 0;
+    if (EventLineQualifies(line, now, Str255("xx:xx"), NoEventDistance, distance)) Check(distance >= 0);
+}
+
+// Whether some line of the file, cut as the reader cuts it, begins with
+// the word time (the session keeps five characters of it). Lines end at
+// LF, a CR before it is dropped.
+bool SomeLineStartsWith(std::string_view file, const Str255& time, const Str255& now) {
+    bool found = false;
+    while (!file.empty()) {
+        const std::size_t end = file.find('\n');
+        std::string_view whole = file.substr(0, end);
+        if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
+        Str255 line(whole.substr(0, EventLineMax));
+        CheckLine(line, now);
+        Str255 first = NthWord(line, 1);
+        first.Truncate(time.size());
+        if (first == time) found = true;
+        if (end == std::string_view::npos) break;
+        file.remove_prefix(end + 1);
+    }
+    return found;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    Str255 line(bytes.substr(0, EventLineMax));
-    EventLine ev = ParseEventLine(line);
-    if (ev.arg.size() > 30) std::abort();
-    if (!ev.hasKeyword && ev.type != 0) std::abort();
-    std::int32_t distance = 0;
-    for (const char* now : {"00:00:00", "12:34:56", "23:59:59"}) {
-        if (EventLineQualifies(line, Str255(now), Str255("xx:xx"), NoEventDistance, distance) && distance < 0)
-            std::abort();
-    }
+    SetUpOnce();
+    FuzzedDataProvider in(data, size);
+    const int hour = in.ConsumeIntegralInRange(0, 23);
+    const int minute = in.ConsumeIntegralInRange(0, 59);
+    const int second = in.ConsumeIntegralInRange(0, 59);
+    std::memset(static_cast<void*>(Session), 0, sizeof *Session);
+    Session->LastEventTime = Str255(in.ConsumeRandomLengthString(6));
+    const std::string file = in.ConsumeRemainingBytesAsString();
+    std::ofstream(fileName, std::ios::binary | std::ios::trunc) << file;
+
+    DosSetTestClock({2026, 1, 1, hour, minute, second, 0}, 1e-9);
+    ChooseNextEvent();
+    const Str255 now = TimeText();
+    if (!Session->NextEventTime.empty()) Check(SomeLineStartsWith(file, Str255(Session->NextEventTime.view()), now));
+    Check(Session->NextEventArg.size() <= 30);
     return 0;
 }

@@ -1,6 +1,10 @@
 // Fuzz target for the display-language expansion: any text, either pass,
-// either emulation. The pieces stay within 255 characters, and a text with
-// nothing for the scanner to act on comes back whole.
+// either emulation, with door information and session records patched from
+// the input and an MciList taken from it. The pieces stay within 255
+// characters, and a text with nothing for the scanner to act on comes back
+// whole.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <string_view>
 
 #include "kit/output/expand.h"
+#include "fuzz/holdback.h"
 #include "kit/session/globals.h"
 #include "platform/machine/machine.h"
 
@@ -22,6 +27,7 @@ void SetUpOnce() {
     done = true;
     MachineStartHeadless();
     AllocateKitBlocks();
+    std::memset(static_cast<void*>(Session), 0, sizeof *Session);
     char tmpl[] = "/tmp/fuzzexpand.XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     std::ofstream(dir + "/CONFCFG.1") << "CONFERENCE    1   Fuzz_Conf           " << dir << "\r\n";
@@ -31,45 +37,55 @@ void SetUpOnce() {
     Config.ConfInfoDir.Set(dir);
     Config.GroupConfNumbers = 1;
     ThisNode = 1;
+}
+
+// Bytes of the input laid over a record at an offset the input chooses:
+// length bytes larger than their fields, reals that are no numbers,
+// counts at their limits.
+void Patch(FuzzedDataProvider& in, void* record, std::size_t size) {
+    const std::size_t at = in.ConsumeIntegralInRange<std::size_t>(0, size - 1);
+    const std::string bytes = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(1, 32));
+    std::memcpy(static_cast<char*>(record) + at, bytes.data(), std::min(bytes.size(), size - at));
+}
+
+// What keeps one run inside this process and its tree: no port, no
+// capture file, the conference and group the tree has, no page pause.
+void KeepInsideTheTree() {
+    DoorInfo.LocalMode = 1;
+    DoorInfo.CaptureOn = 0;
     DoorInfo.NodeNumber = 1;
     DoorInfo.ConfNumber = 1;
     DoorInfo.AccessGroup.Set("VIP");
-    DoorInfo.UserName.Set("FUZZY USER");
-    DoorInfo.LocalMode = 1;
-    MciAdd(Str255(std::string(255, 'm')));
-    MciAdd(Str255(""));
-}
-
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-// The screen pass would wait at a pause or a delay: those names and Ctrl-A
-// are broken up there.
-void HoldBackWaits(std::string& s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == 1) s[i] = '.';
-        for (const char* name : {"PAUSE", "DELAY"}) {
-            const std::size_t n = std::strlen(name);
-            if (i + n > s.size()) continue;
-            bool same = true;
-            for (std::size_t k = 0; k < n && same; ++k) same = Fold(s[i + k]) == name[k];
-            if (same) s[i] = '.';
-        }
-    }
+    Session->PagePause = 0;
+    Session->ScreenLines = 25;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetUpOnce();
-    if (size == 0) return 0;
-    const std::uint8_t mode = data[0];
-    std::string text(reinterpret_cast<const char*>(data + 1), std::min<std::size_t>(size - 1, 255));
+    FuzzedDataProvider in(data, size);
+    const std::uint8_t mode = in.ConsumeIntegral<std::uint8_t>();
+    std::memset(static_cast<void*>(&DoorInfo), 0, sizeof DoorInfo);
+    std::memset(static_cast<void*>(Session), 0, sizeof *Session);
+    DoorInfo.UserName.Set("FUZZY USER");
+    for (int n = in.ConsumeIntegralInRange(0, 6); n > 0; --n) {
+        if (in.ConsumeBool())
+            Patch(in, &DoorInfo, sizeof DoorInfo);
+        else
+            Patch(in, Session, sizeof *Session);
+    }
+    KeepInsideTheTree();
+    for (int n = in.ConsumeIntegralInRange(0, 10); n > 0; --n) MciAdd(Str255(in.ConsumeRandomLengthString(300)));
+
+    std::string text = in.ConsumeRemainingBytesAsString();
+    text.resize(std::min<std::size_t>(text.size(), 255));
     const Pass pass = (mode & 1) ? Pass::Capture : Pass::Screen;
     if (pass == Pass::Screen) HoldBackWaits(text);
     DoorInfo.Emulation.Set((mode & 2) ? "ANS" : "ASC");
-    Session->LinesShown = 5;
 
     const Pieces p = ExpandMacros(Str255(text), pass);
+    MciRelease();
     for (const Str255& piece : p.p)
         if (piece.size() > 255) std::abort();
     const bool inert = text.find_first_of("@:\x01") == std::string::npos;

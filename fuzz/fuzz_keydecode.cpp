@@ -2,11 +2,6 @@
 // whose sizes the input chooses. The keys must be well formed (a 0 byte is
 // always followed by a scan code), the same whether the bytes came whole or
 // in pieces, and nothing may stay waiting after the escape timeout.
-//
-// With clang: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. fuzz_keydecode.cpp
-//   ../platform/crt/keydecode.cpp ../platform/dos/cp437.cpp
-// Without libFuzzer, -DOLM_FUZZ_MAIN builds a runner over files named on
-// the command line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,16 +39,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (a.size() > 2 * bytes.size()) std::abort();
     return 0;
 }
-
-#ifdef OLM_FUZZ_MAIN
-#include <fstream>
-#include <iterator>
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream f(argv[i], std::ios::binary);
-        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-    }
-    return 0;
-}
-#endif

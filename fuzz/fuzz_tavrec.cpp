@@ -1,8 +1,6 @@
 // Fuzz target: the record tool's text form. Any text either fails with a
 // line number or gives bytes whose printed form parses back to the same
 // bytes; any file's bytes print as text that parses back to them.
-// Build: clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//        fuzz/fuzz_tavrec.cpp tools/fields.cpp tools/textform.cpp platform/dos/cp437.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

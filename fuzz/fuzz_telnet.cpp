@@ -1,11 +1,6 @@
 // Fuzz target for the telnet side of a line: arbitrary bytes from a peer,
 // fed in pieces whose sizes the input chooses. The codec must never yield
 // more data than it was given, and two codecs must always settle.
-//
-// With clang: clang++ -std=c++20 -fsanitize=fuzzer,address -I.. fuzz_telnet.cpp
-//   ../platform/line/telnet_codec.cpp -ltelnet
-// Without libFuzzer, -DOLM_FUZZ_MAIN builds a runner over files named on
-// the command line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,17 +33,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (back.size() > size) std::abort();
     return 0;
 }
-
-#ifdef OLM_FUZZ_MAIN
-#include <fstream>
-#include <iterator>
-
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream f(argv[i], std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    }
-    return 0;
-}
-#endif

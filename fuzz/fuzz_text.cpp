@@ -1,6 +1,4 @@
 // Fuzz target: number parsing and the minute count between two times.
-// Build: clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I.
-//        fuzz/fuzz_text.cpp kit/util/text.cpp platform/dos/*.cpp
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

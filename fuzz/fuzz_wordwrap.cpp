@@ -1,31 +1,70 @@
-// Fuzz target for the line chat's word-list lines: any text gives at most
-// 25 entries, each watched text upper case without underscores and never
-// empty, both words within the 45-character line.
-//
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -I. fuzz/fuzz_wordwrap.cpp \
-//       build/libolmkit.a -lncursesw -ltelnet -o fuzz_wordwrap
+// Fuzz target for the line chat's word list: the input is a WORDWRAP.CFG
+// and the keys the sysop types. The loaded list has at most 25 entries,
+// each watched text upper case without underscores and never empty, both
+// words within the 45-character line; then a line chat with that list
+// takes the keys (the replacements matched as they are typed, the line
+// wrapped) and ends at the ESC after them with the cursor on the screen.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
+#include <cstring>
+#include <fstream>
+#include <string>
 
+#include "kit/console/linechat.h"
 #include "kit/console/wordwrap.h"
+#include "fuzz/holdback.h"
+#include "kit/session/globals.h"
+#include "platform/crt/crt.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
 
 namespace {
+
+constexpr unsigned char Esc = 27;
+std::string listName;
+
+void SetUpOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    MachineStartHeadless();
+    DosSetTestClock({2026, 1, 1, 12, 0, 0, 0}, 1.0);
+    CrtSetMemAvailKb(640);
+    AllocateKitBlocks();
+    char tmpl[] = "/tmp/fuzzwordwrap.XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    Config.TextDir.Set(dir);
+    Config.SystemDir.Set(dir);
+    Config.LogDir.Set(dir);
+    Config.Lines25 = 1;
+    listName = dir + "/WORDWRAP.CFG";
+    ThisNode = 1;
+}
+
+// A session in local mode that has time and asks nothing of the sysop.
+void FreshSession() {
+    std::memset(static_cast<void*>(Session), 0, sizeof *Session);
+    Session->ScreenLines = 25;
+    Session->SecondsAllowed = 36000;
+    Session->TimeWarned = 1;
+    std::memset(static_cast<void*>(&DoorInfo), 0, sizeof DoorInfo);
+    DoorInfo.LocalMode = 1;
+    DoorInfo.NodeNumber = 1;
+    DoorInfo.LogonTime.Set("12:00");
+    DoorInfo.SecondsLeft = 36000;
+    DoorInfo.Emulation.Set("ANS");
+    DoorInfo.PageLength = 24;
+    CrtResetModel(25);
+}
+
 void Check(bool ok) {
     if (!ok) std::abort();
 }
-}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    ChatWordList list;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        AddChatWordLine(list, line);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
+void CheckList(const ChatWordList& list) {
     Check(list.count >= 0 && list.count <= ChatWordLines);
     for (int i = 0; i < list.count; ++i) {
         const ChatWord& w = list.entry[i];
@@ -34,5 +73,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (char c : w.from.view()) Check(!(c >= 'a' && c <= 'z') && c != '_');
         for (char c : w.to.view()) Check(c != '_');
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    SetUpOnce();
+    FuzzedDataProvider in(data, size);
+    std::string list = in.ConsumeRandomLengthString(2048);
+    HoldBackWaits(list);
+    std::string keys = in.ConsumeRemainingBytesAsString();
+    keys.resize(std::min<std::size_t>(keys.size(), 1000));  // the keyboard buffer holds 1024
+    std::ofstream(listName, std::ios::binary | std::ios::trunc) << list;
+
+    FreshSession();
+    ChatWordList words;
+    LoadChatWordList(words);
+    CheckList(words);
+
+    // Every key but ESC (the end) and 0 (the start of a sysop's function key)
+    // is typed as it is.
+    for (char c : keys) {
+        const auto k = static_cast<unsigned char>(c);
+        if (k != Esc && k != 0) CrtPushKey(k);
+    }
+    CrtPushKey(Esc);
+    LineChat(1);
+    Check(!CrtKeyPressed());
+    Check(CrtWhereX() >= 1 && CrtWhereX() <= 80 && CrtWhereY() >= 1 && CrtWhereY() <= 25);
     return 0;
 }
