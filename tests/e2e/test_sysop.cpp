@@ -231,6 +231,80 @@ TEST_F(SysopKeys, SplitChatFramesTwoWindowsAndClearsAtTheEnd) {
         << Log();
 }
 
+// The line chat reads the sysop's keys through its own key reader, which
+// knows the session keys; the split chat knows only its own few.
+TEST_F(SysopKeys, SysopKeysInsideTheChats) {
+    Lang("SPLIT.PCB", "@CLS@SPLIT FRAME\r\n");
+    struct Case {
+        const char* name;
+        std::string chat;  // the key that starts it
+        std::string key;   // typed during the chat
+        int code;          // -1: the chat goes on
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"Alt-X in the line chat", F1, AltX, 100, "Sysop exit."},
+        {"Alt-H in the line chat", F1, AltH, 0, "Sysop hangup."},
+        {"Alt-X in the split chat", F3, AltX, -1, nullptr},
+        {"Alt-H in the split chat", F3, AltH, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Process p(Spec());
+        ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
+        p.TypeLocal(c.chat);
+        ASSERT_TRUE(p.WaitFor(c.chat == F1 ? "CHAT STARTS" : "SPLIT FRAME", 10));
+        p.TypeLocal(c.key);
+        if (c.code >= 0) {
+            EXPECT_EQ(p.Wait(10), c.code);
+            EXPECT_TRUE(p.WaitForPty(c.reason, 2)) << p.term;
+            continue;
+        }
+        p.TypeLocal("still chatting");
+        EXPECT_TRUE(CallerShows(p, "still chatting"));
+        // F1 ends the chat; the door takes the empty answer and ends.
+        p.TypeLocal(F1);
+        EXPECT_EQ(p.Wait(10), 0);
+    }
+}
+
+// The viewer started from the split chat draws the frame again afterwards;
+// the sysop types on where the window's text stopped.
+TEST_F(SysopKeys, ViewerFromTheSplitChat) {
+    Lang("SPLIT.PCB", "@CLS@SPLIT FRAME\r\n");
+    const std::string file = bbs.root.path + "/NOTICE.TXT";
+    bbs.WriteFile(file, "THE NOTICE\r\n");
+    Process p(Spec());
+    ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
+    p.TypeLocal(F3);
+    ASSERT_TRUE(p.WaitFor("SPLIT FRAME", 10));
+    p.TypeLocal("before");
+    ASSERT_TRUE(CallerShows(p, "before"));
+    p.TypeLocal(AltV);
+    ASSERT_TRUE(p.WaitFor("The sysop is showing you a file.", 10));
+    p.Drain(0.2);
+    p.TypeLocal(file + "\r");
+    ASSERT_TRUE(p.WaitFor("Press any key", 10));
+    const std::size_t pausedAt = p.caller.size();
+    p.Send("x");
+    ASSERT_TRUE(CallerWhen(p, [&](const CallerScreen&) { return p.caller.find("SPLIT FRAME", pausedAt) != std::string::npos; }));
+    p.TypeLocal("after");
+    ASSERT_TRUE(CallerShows(p, "after"));
+    CallerScreen caller;
+    Show(caller, p.caller);
+    EXPECT_EQ(caller.RowUtf8(1), "SPLIT FRAME");
+    // The frame is drawn again, not the text: "after" goes on from column 8.
+    EXPECT_EQ(caller.RowUtf8(2), "       after");
+    ScreenDump local;
+    ASSERT_TRUE(LocalShows(p, local, "after")) << local.AllText();
+    EXPECT_EQ(local.RowUtf8(3), "SPLIT FRAME") << local.AllText();
+    EXPECT_EQ(local.RowUtf8(4), "       after") << local.AllText();
+    EXPECT_FALSE(Holds(Rows(local), "Enter local filename")) << local.AllText();
+    EXPECT_EQ(p.caller.find(file), std::string::npos);
+    p.TypeLocal(F1);
+    EXPECT_EQ(p.Wait(10), 0);
+}
+
 TEST_F(SysopKeys, ViewedFileReachesTheCallerButNotThePrompt) {
     const std::string file = bbs.root.path + "/SECRETNAME.TXT";
     bbs.WriteFile(file, "FILE BODY LINE\r\n");
@@ -278,12 +352,18 @@ TEST_F(SysopKeys, StatusLineHiddenAndShownAgain) {
     EXPECT_EQ(hidden.cursorRow, before.cursorRow);
     EXPECT_EQ(hidden.cursorCol, before.cursorCol);
     EXPECT_EQ(hidden.RowUtf8(before.cursorRow), before.RowUtf8(before.cursorRow));
+    // Other keys redraw the status line only while it is shown.
+    p.TypeLocal("\x1b" "c");  // Alt-C, the C flag
+    p.Drain(0.3);
+    ASSERT_TRUE(RequestDump(p, dump, hidden));
+    EXPECT_TRUE(statusRows(hidden, false)) << hidden.AllText();
 
     p.TypeLocal(F10);
     ScreenDump shown;
     ASSERT_TRUE(LocalWhen(p, shown, [&](const ScreenDump& d) { return statusRows(d, true); })) << shown.AllText();
     EXPECT_EQ(shown.cursorRow, before.cursorRow);
     EXPECT_EQ(shown.cursorCol, before.cursorCol);
+    EXPECT_NE(shown.RowUtf8(1).find("[AsCqf-]"), std::string::npos) << shown.RowUtf8(1);
 
     // Typing goes on where the cursor stayed.
     p.Send("7");
