@@ -41,7 +41,8 @@ class Screens : public ::testing::Test {
 protected:
     BbsTree bbs{1};
     std::string dumpPath;
-    std::string shown;  // what the caller had received when the door asked
+    std::string shown;      // what the caller had received when the door asked
+    std::string sysopTerm;  // what the sysop's terminal had received by then
 
     void SetUp() override {
         bbs.config.ComBaud = 38400;
@@ -67,13 +68,31 @@ protected:
         p.Drain(0.2);
         ASSERT_TRUE(RequestDump(p, dumpPath, local));
         shown = p.caller;
+        sysopTerm = p.term;
         p.Send("\r");
         EXPECT_EQ(p.Wait(10), 0) << p.err;
     }
 };
 
+// Both terminals (the caller's, and the sysop's, on which the program's
+// view draws the local screen) are compared cell by cell with the screen.
+void ExpectSameCells(const CallerScreen& term, int termRow, const ScreenDump& local, int localRow) {
+    EXPECT_EQ(term.RowUtf8(termRow), local.RowUtf8(localRow));
+    for (int col = 1; col <= 80; ++col) {
+        ShownCell cell = term.Cell(termRow, col);
+        std::uint8_t attr = local.Attr(localRow, col);
+        EXPECT_EQ(cell.bg, (attr >> 4) & 7) << "column " << col;
+        EXPECT_EQ(cell.blink, (attr & 0x80) != 0) << "column " << col;
+        if (cell.ch != U' ') {
+            EXPECT_EQ(cell.fg, attr & 15) << "column " << col;
+        }
+    }
+}
+
 TEST_F(Screens, AnsiCallerSeesWhatTheLocalScreenShows) {
-    Process p(Spec());
+    RunSpec spec = Spec();
+    spec.pty = true;
+    Process p(spec);
     ScreenDump local;
     RunToQuestion(p, local, "Row 18");
     ASSERT_FALSE(HasFailure());
@@ -82,19 +101,19 @@ TEST_F(Screens, AnsiCallerSeesWhatTheLocalScreenShows) {
     caller.Feed(shown);
     for (int row = 1; row <= 21; ++row) {
         SCOPED_TRACE("caller row " + std::to_string(row));
-        EXPECT_EQ(caller.RowUtf8(row), local.RowUtf8(row + 2));
-        for (int col = 1; col <= 80; ++col) {
-            ShownCell cell = caller.Cell(row, col);
-            std::uint8_t attr = local.Attr(row + 2, col);
-            EXPECT_EQ(cell.bg, (attr >> 4) & 7) << "column " << col;
-            EXPECT_EQ(cell.blink, (attr & 0x80) != 0) << "column " << col;
-            if (cell.ch != U' ') {
-                EXPECT_EQ(cell.fg, attr & 15) << "column " << col;
-            }
-        }
+        ExpectSameCells(caller, row, local, row + 2);
+    }
+    CallerScreen sysop(25, 80);
+    sysop.FeedUtf8(sysopTerm);
+    for (int row = 1; row <= 25; ++row) {
+        SCOPED_TRACE("sysop's terminal row " + std::to_string(row));
+        ExpectSameCells(sysop, row, local, row);
     }
 
-    // What the files asked for, seen on the local screen.
+    // What the files asked for, seen on the local screen; the clear-screen
+    // code left the status line in place.
+    EXPECT_EQ(local.RowUtf8(1).rfind(" User:ANN LEE ", 0), 0u) << local.RowUtf8(1);
+    EXPECT_EQ(local.Attr(2, 1), 0x1F);
     EXPECT_EQ(local.RowUtf8(3), "Welcome, ANN LEE, to The Tavern!");
     EXPECT_EQ(local.Attr(3, 1), 0x1F);
     EXPECT_EQ(local.RowUtf8(4), "Name:[ANN LEE             ] City:[     PORTSMOUTH]");
@@ -114,6 +133,32 @@ TEST_F(Screens, AnsiCallerSeesWhatTheLocalScreenShows) {
     EXPECT_EQ(local.RowUtf8(17), "            down");
     EXPECT_EQ(local.RowUtf8(19), "    At row 17");
     EXPECT_EQ(local.RowUtf8(20), "Row 18");
+}
+
+// A file longer than the screen: the caller's whole screen scrolls, the
+// local text area scrolls under the status line, which stays. Both show the
+// file's last lines on the same screen rows.
+TEST_F(Screens, LongFileScrollsOnlyTheLocalTextArea) {
+    std::string file;
+    for (int i = 1; i <= 40; ++i) {
+        const char colour = "123456789ABCDEF"[i % 15];
+        file += std::string("@X0") + colour + "Line " + std::to_string(i) + " \xB2\xB1\xB0@X07\r\n";
+    }
+    bbs.WriteFile(bbs.door + "/OLMTOP.PCB", file);
+    std::remove((bbs.door + "/OLMWTOP.ANS").c_str());
+    Process p(Spec());
+    ScreenDump local;
+    RunToQuestion(p, local, "Line 40 ");
+    ASSERT_FALSE(HasFailure());
+    CallerScreen caller(25, 80);
+    caller.Feed(shown);
+    for (int row = 3; row <= 25; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        ExpectSameCells(caller, row, local, row);
+    }
+    EXPECT_EQ(local.RowUtf8(24), "Line 40 ▓▒░");
+    EXPECT_EQ(local.RowUtf8(1).rfind(" User:ANN LEE ", 0), 0u) << local.RowUtf8(1);
+    for (int col = 1; col <= 80; ++col) EXPECT_EQ(local.Attr(2, col), 0x1F) << col;
 }
 
 TEST_F(Screens, CallerWithoutAnsiGetsNoEscapeSequences) {
