@@ -54,7 +54,8 @@ bool DosIsOpen(const DosFile& f);
 
 // Reads exactly size bytes; 100 when the file holds fewer.
 int DosReadRecord(DosFile& f, void* data, std::size_t size);
-// Writes all bytes in one write; 101 when they could not all be written.
+// Writes all bytes in one write; 101 when they could not all be written,
+// and then none of them stays at the end of a regular file.
 int DosWrite(DosFile& f, const void* data, std::size_t size);
 int DosWriteAt(DosFile& f, std::uint64_t offset, const void* data, std::size_t size);
 int DosTruncate(DosFile& f, std::uint64_t size);

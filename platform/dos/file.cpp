@@ -110,17 +110,42 @@ int DosReadRecord(DosFile& f, void* data, std::size_t size) {
     return DosOk;
 }
 
+namespace {
+
+// A write that failed after part of its bytes went out takes that part
+// back, so a full disk never leaves half a record or half a message block
+// in a file. Only when the file still ends right after those bytes: what
+// another writer appended since stays.
+void TakeBack(DosFile& f, std::size_t written) {
+    if (written == 0) return;
+    off_t end = lseek(f.fd, 0, SEEK_CUR);
+    struct stat st;
+    if (end < 0 || fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != end) return;
+    off_t start = end - static_cast<off_t>(written);
+    int rc;
+    do rc = ftruncate(f.fd, start);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) lseek(f.fd, start, SEEK_SET);
+}
+
+}  // namespace
+
 int DosWrite(DosFile& f, const void* data, std::size_t size) {
     if (f.fd < 0) return DosFileNotOpen;
     auto* p = static_cast<const unsigned char*>(data);
+    std::size_t written = 0;
     // One write() for the whole buffer; a second one only when the first
     // was cut short, which on a regular file ends in ENOSPC or EFBIG.
     while (size > 0) {
         ssize_t n = write(f.fd, p, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return WriteError(errno);
-        if (n == 0) return DosDiskWriteError;
+        if (n <= 0) {
+            int err = n < 0 ? WriteError(errno) : DosDiskWriteError;
+            TakeBack(f, written);
+            return err;
+        }
         p += n;
+        written += static_cast<std::size_t>(n);
         size -= static_cast<std::size_t>(n);
     }
     return DosOk;

@@ -43,7 +43,12 @@ void NewMachine() {
     DosExit(1);
 }
 
-void ConsoleWriter(std::string_view line) { CrtWriteLn(line); }
+// The runtime error line: on a line of its own, also when it interrupts
+// output in the middle of a line.
+void ConsoleWriter(std::string_view line) {
+    if (CrtWhereX() != 1) CrtWriteLn("");
+    CrtWriteLn(line);
+}
 
 void LineNotice(std::string_view text) {
     CrtWriteLn(text);

@@ -25,7 +25,7 @@ void MachineAttachLine(int com, std::unique_ptr<HostLine> line, int base = -1, i
 // The line of a COM port, or nullptr.
 HostLine* MachineLine(int com);
 
-// The wait's side of start-up: SIGPIPE ignored, SIGHUP and SIGTERM ask for
+// The wait's side of start-up: SIGPIPE and SIGXFSZ ignored, SIGHUP and SIGTERM ask for
 // the end, SIGUSR1 for a screen dump, each waking a wait in progress; the
 // bound machine's services wait through PlatformWait. hostConsole: the
 // wait also serves the host view and its keyboard. Clears an earlier end

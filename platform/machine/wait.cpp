@@ -189,6 +189,9 @@ void PlatformWaitSetup(bool hostConsole) {
         Catch(SIGUSR1, OnDumpSignal);
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit then fails with EFBIG, which the
+    // DOS layer reports as a disk write error, instead of killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (Machine* m = BoundMachine()) {
         m->waitHook = WaitHost;
         m->endRequested = PlatformEndRequested;

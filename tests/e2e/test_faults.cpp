@@ -80,6 +80,7 @@ public:
     void SetUp() override {
         bbs.config.ComBaud = 38400;
         SetText(bbs.info.Emulation, "ANS");
+        bbs.info.CaptureOn = 0;
         bbs.WriteAll(1);
         bbs.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
         bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
@@ -274,6 +275,117 @@ TEST_F(Faults, CallerWhoStopsReadingIsEndedBySigterm) {
     EXPECT_LT(Now() - cutAt, 3.0);
     EXPECT_NE(p.err.find("Lost carrier"), std::string::npos) << p.err;
     EXPECT_EQ(NodeStatus(1), 0);
+}
+
+// With no view the local screen's lines go to standard error; a runtime
+// error is the last of them.
+std::string LastLine(const std::string& text) {
+    std::size_t end = text.find_last_not_of("\r\n");
+    if (end == std::string::npos) return "";
+    std::size_t start = text.find_last_of('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+}
+
+// Runs olm under the `limited` launcher.
+RunSpec LimitedSpec(RunSpec spec, const std::vector<std::string>& limits) {
+    std::vector<std::string> args = limits;
+    args.push_back("--");
+    args.push_back(BinaryPath("olm"));
+    args.insert(args.end(), spec.args.begin(), spec.args.end());
+    spec.binary = BinaryPath("limited");
+    spec.args = args;
+    return spec;
+}
+
+TEST_F(Faults, FullDisksAndMissingOrReadOnlyFolders) {
+    const std::string oldPage(1000, 'o');
+    struct Case {
+        const char* name;
+        std::vector<std::string> limits;
+        std::function<void(Faults&)> prepare;
+        std::function<void(Process&)> drive;
+        int code;
+        std::string error;  // the runtime error line's start, or a text shown when there is none
+        std::function<void(Faults&)> check;
+        bool pty = false;
+    };
+    auto send = [](std::string keys) {
+        return [keys](Process& p) {
+            p.WaitFor("ASK ", 10);
+            p.Send(keys);
+        };
+    };
+    auto hangUpInEditor = [](Process& p) {
+        p.WaitFor("ASK ", 10);
+        p.Send("2\rhalf");
+        p.WaitFor("half", 10);
+        p.CloseCaller();
+    };
+    const std::string page = "/SXPAGE.2";
+    const std::vector<Case> cases = {
+        {"SXPAGE.n full", {"--fsize", "1010"},
+         [&](Faults& f) { f.bbs.WriteFile(f.bbs.system + page, oldPage); },
+         send("2\rhello, this message does not fit\x18"), 101, "Runtime error 101: write: ",
+         [&](Faults& f) { EXPECT_EQ(f.bbs.ReadFile(f.bbs.system + page), oldPage); }},
+        {"new SXPAGE.n on a full disk", {"--fsize", "5"}, [](Faults&) {}, send("2\rhello\x18"), 101,
+         "Runtime error 101: write: ",
+         [&](Faults& f) { EXPECT_EQ(f.bbs.ReadFile(f.bbs.system + page), ""); }},
+        {"capture file full", {"--fsize", "2000"},
+         [](Faults& f) {
+             f.bbs.info.CaptureOn = 1;
+             f.bbs.WriteDoorInfo(1);
+             f.Door("OLMTOP.PCB", Lines(1000, "TOP"));
+         },
+         [](Process&) {}, 101, "Runtime error 101: write: ",
+         [](Faults& f) { EXPECT_EQ(f.bbs.ReadFile(f.bbs.log + "/TAVCAP.1").size(), 0u); }},
+        {"capture file in a missing LogDir", {},
+         [](Faults& f) {
+             f.bbs.info.CaptureOn = 1;
+             f.bbs.WriteDoorInfo(1);
+             std::filesystem::remove_all(f.bbs.log);
+         },
+         [](Process&) {}, 3, "Runtime error 3: create: ", [](Faults&) {}},
+        {"activity log in a missing LogDir", {}, [](Faults& f) { std::filesystem::remove_all(f.bbs.log); },
+         [](Process& p) {
+             p.WaitFor("ASK ", 10);
+             p.TypeLocal("\x1bOP");  // F1: the line chat, logged at its start and end
+             p.WaitFor("LINECHAT", 10);
+             p.Send("hi");
+             p.Drain(0.2);
+             p.TypeLocal("\x1bOP");  // the chat ends; F1 answers the node question with Enter
+         },
+         0, "hi", [](Faults& f) { EXPECT_FALSE(f.bbs.Exists(f.bbs.log)); }, true},
+        {"node status on a full disk", {"--fsize", "50"}, [](Faults&) {}, hangUpInEditor, 0, "Lost carrier",
+         [](Faults& f) { EXPECT_EQ(f.bbs.ReadFile(f.bbs.system + "/NODE.1").size(), sizeof(NodeStatusRecord)); }},
+        {"node status read-only", {"--obey-modes"},
+         [](Faults& f) { chmod((f.bbs.system + "/NODE.1").c_str(), 0444); }, hangUpInEditor, 0, "Lost carrier",
+         [](Faults& f) { EXPECT_EQ(f.NodeStatus(1), 6); }},
+        {"read-only SystemDir", {"--obey-modes"}, [](Faults& f) { chmod(f.bbs.system.c_str(), 0555); },
+         send("2\rhello\x18"), 5, "Runtime error 5: open: ",
+         [&](Faults& f) { EXPECT_FALSE(f.bbs.Exists(f.bbs.system + page)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::remove((bbs.system + page).c_str());
+        c.prepare(*this);
+        RunSpec spec = OlmSpec(bbs.home, bbs.door);
+        spec.pty = c.pty;
+        Process p(LimitedSpec(spec, c.limits));
+        c.drive(p);
+        EXPECT_EQ(p.Wait(10), c.code) << p.err;
+        const std::string& console = c.pty ? p.term : p.err;
+        if (c.error.rfind("Runtime error", 0) == 0) {
+            EXPECT_EQ(LastLine(console).rfind(c.error, 0), 0u) << console;
+        } else {
+            EXPECT_EQ(console.find("Runtime error"), std::string::npos) << console;
+            EXPECT_NE(console.find(c.error), std::string::npos) << console;
+        }
+        c.check(*this);
+        chmod(bbs.system.c_str(), 0755);
+        chmod((bbs.system + "/NODE.1").c_str(), 0644);
+        std::filesystem::create_directories(bbs.log);
+    }
 }
 
 }  // namespace

@@ -154,8 +154,12 @@ void Process::Pump(double seconds) {
     int n = 0;
     for (int fd : {callerFd_, errFd_, ptyFd_})
         if (fd >= 0) p[n++] = {fd, POLLIN, 0};
-    if (n == 0) return;
     int ms = static_cast<int>(seconds * 1000);
+    if (n == 0) {
+        // Everything is closed: wait out the time rather than spin.
+        if (ms > 0) poll(nullptr, 0, ms);
+        return;
+    }
     if (poll(p, static_cast<nfds_t>(n), ms) <= 0) return;
     char buf[65536];
     for (int i = 0; i < n; ++i) {
