@@ -88,7 +88,7 @@ void MachineStart() {
     if (!DosDriveSetup(error)) StartFailure({}, error);
     NewMachine();
     PlatformWaitSetup(true);
-    SetLineWaitAbort(PlatformEndRequested);
+    SetLineWaitAbort(PlatformLineWaitAbort);
     bool stdioLine = OpenLines();
     if (!CrtHostSetup(stdioLine, error)) StartFailure({}, error);
 

@@ -13,6 +13,10 @@ void MachineStart();
 void PlatformWait(int clockMs);
 // True once SIGHUP or SIGTERM arrived.
 bool PlatformEndRequested();
+// For a line that blocks outside PlatformWait (waiting for its first
+// caller, draining to a slow one): writes a requested screen dump, then
+// tells whether the run is to end.
+bool PlatformLineWaitAbort();
 
 #include <memory>
 class HostLine;

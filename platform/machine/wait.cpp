@@ -202,6 +202,11 @@ void PlatformWait(int clockMs) { WaitHost(HostTimeout(clockMs)); }
 
 bool PlatformEndRequested() { return EndSignalled != 0; }
 
+bool PlatformLineWaitAbort() {
+    HandleDump();
+    return PlatformEndRequested();
+}
+
 void PlatformPumpLines() {
     Machine* m = BoundMachine();
     if (m == nullptr) return;

@@ -2,6 +2,7 @@
 // port (with and without telnet), on standard input and output, and the
 // settings that cannot give a line.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "tests/support/bbs.h"
 #include "tests/support/process.h"
+#include "tests/support/screens.h"
 #include "tests/support/tcp_caller.h"
 
 namespace {
@@ -87,6 +89,22 @@ TEST_F(Lines, CallerOnATcpPort) {
         // The door's end closes the line.
         EXPECT_TRUE(caller.WaitForEnd(5));
     }
+}
+
+// Until the first caller connects the door waits for one, says so on the
+// local screen, and can still be ended by the BBS.
+TEST_F(Lines, WaitingForTheFirstCaller) {
+    const std::string dump = bbs.root.path + "/screen.dump";
+    RunSpec spec = Listening("");
+    spec.env["TAVERN_SCREEN_DUMP"] = dump;
+    Process p(spec);
+    ScreenDump d;
+    const std::string notice = "Waiting for a caller on 127.0.0.1:" + std::to_string(port);
+    EXPECT_TRUE(DumpWhen(p, dump, d, [&](const ScreenDump& s) { return s.AllText().find(notice) != std::string::npos; }))
+        << d.AllText();
+    p.Signal(SIGTERM);
+    EXPECT_EQ(p.Wait(10), 0) << p.err;
+    EXPECT_NE(p.err.find("Lost carrier"), std::string::npos) << p.err;
 }
 
 TEST_F(Lines, DroppedCallEndsTheRun) {

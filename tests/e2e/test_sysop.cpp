@@ -24,6 +24,9 @@ const std::string AltH = "\x1bh";
 const std::string AltM = "\x1bm";
 const std::string AltV = "\x1bv";
 const std::string AltX = "\x1bx";
+const std::string AltQ = "\x1bq";
+const std::string PgUp = "\x1b[5~";
+const std::string PgDn = "\x1b[6~";
 
 constexpr std::uint8_t StatusAttr = 15 + 16 * 1;  // the tree's status colours
 
@@ -333,6 +336,40 @@ TEST_F(SysopKeys, ViewedFileReachesTheCallerButNotThePrompt) {
     EXPECT_EQ(p.caller.find("SECRETNAME"), std::string::npos);
 }
 
+// The file name is typed with the console's own line editing, seen on the
+// local screen only; a name that names no file shows nothing, and the key
+// prompt still follows.
+TEST_F(SysopKeys, ViewerNameIsEditedLocally) {
+    Process p(Spec());
+    ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
+    p.TypeLocal(AltV);
+    ASSERT_TRUE(p.WaitFor("The sysop is showing you a file.", 10));
+    p.TypeLocal("NOSUCHX");
+    ScreenDump d;
+    ASSERT_TRUE(LocalShows(p, d, "Enter local filename to view:NOSUCHX")) << d.AllText();
+    p.TypeLocal("\x7f");
+    ASSERT_TRUE(LocalWhen(p, d, [](const ScreenDump& s) {
+        return Holds(Rows(s), "Enter local filename to view:NOSUCH") && !Holds(Rows(s), "NOSUCHX");
+    })) << d.AllText();
+    p.TypeLocal("\r");
+    ASSERT_TRUE(p.WaitFor("Press any key", 10));
+    EXPECT_EQ(p.caller.find("NOSUCH"), std::string::npos);
+    p.Send("x");
+    p.Drain(0.3);
+    p.TypeLocal(AltH);
+    EXPECT_EQ(p.Wait(10), 0);
+    // The closing report stays readable on the sysop's terminal.
+    const std::size_t banner = p.term.rfind("TAVERN Doorkit Version 1.1Beta");
+    ASSERT_NE(banner, std::string::npos) << p.term;
+    const std::string report = p.term.substr(banner);
+    std::string rule;
+    for (int i = 0; i < 76; ++i) rule += "\u2500";
+    const std::size_t closing = report.find("\u25a0 Closing Comport."), reason = report.find("\u25a0 Sysop hangup.");
+    ASSERT_NE(reason, std::string::npos) << report;
+    EXPECT_LT(report.find(rule), closing);
+    EXPECT_LT(closing, reason);
+}
+
 TEST_F(SysopKeys, StatusLineHiddenAndShownAgain) {
     Process p(Spec());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
@@ -397,6 +434,48 @@ TEST_F(SysopKeys, FiftyLinesAndBack) {
     ASSERT_TRUE(LocalShows(p, d, "ASK 7")) << d.AllText();
     p.TypeLocal(AltX);
     EXPECT_EQ(p.Wait(10), 100);
+}
+
+// PgUp and PgDn give and take five minutes; the status line follows, and
+// taking the last of the caller's time ends the session at once.
+TEST_F(SysopKeys, TimeKeysChangeTheCallersTime) {
+    bbs.info.SecondsLeft = 600;
+    bbs.WriteDoorInfo(1);
+    Lang("NOTIME.PCB", "NO TIME LEFT\r\n");
+    Process p(Spec());
+    ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
+    auto minutes = [](const ScreenDump& d) { return d.RowUtf8(1).substr(46, 10); };
+    ScreenDump d;
+    ASSERT_TRUE(LocalShows(p, d, "ASK")) << d.AllText();
+    EXPECT_EQ(minutes(d), "        10");
+    p.TypeLocal(PgUp);
+    EXPECT_TRUE(LocalWhen(p, d, [&](const ScreenDump& s) { return minutes(s) == "        15"; })) << d.RowUtf8(1);
+    for (int i = 0; i < 3; ++i) p.TypeLocal(PgDn);
+    EXPECT_EQ(p.Wait(10), 0);
+    EXPECT_NE(p.caller.find("NO TIME LEFT"), std::string::npos) << p.caller;
+    EXPECT_TRUE(p.WaitForPty("Usertime expired", 2)) << p.term;
+}
+
+// Alt-Q opens the capture file, which then gets what the caller sees, and
+// closes it again.
+TEST_F(SysopKeys, CaptureKeyOpensAndClosesTheCapture) {
+    const std::string capture = bbs.log + "/TAVCAP.1";
+    Process p(Spec());
+    ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
+    p.TypeLocal(AltQ);
+    ScreenDump d;
+    ASSERT_TRUE(LocalWhen(p, d, [](const ScreenDump& s) { return s.RowUtf8(1).find("[AscQf-]") != std::string::npos; }))
+        << d.RowUtf8(1);
+    EXPECT_TRUE(bbs.Exists(capture));
+    p.Send("2");
+    ASSERT_TRUE(p.WaitFor("ASK 2", 10));
+    p.TypeLocal(AltQ);
+    ASSERT_TRUE(LocalWhen(p, d, [](const ScreenDump& s) { return s.RowUtf8(1).find("[Ascqf-]") != std::string::npos; }))
+        << d.RowUtf8(1);
+    p.Send("\rafter\x18");
+    EXPECT_EQ(p.Wait(10), 0);
+    // What was shown while capture was on, and nothing after.
+    EXPECT_EQ(bbs.ReadFile(capture), "2");
 }
 
 TEST_F(SysopKeys, HangUpAndExitKeysEndTheSession) {
