@@ -6,8 +6,8 @@
 #   olm NODE
 # When the door ends normally the caller stays connected and the BBS goes
 # on with them. A small stand-in BBS (python3) plays that part here: it
-# takes one caller, runs `olm 3` with the socket as descriptor 5, and
-# greets the caller again afterwards.
+# takes one caller, runs `olm 3` with the socket under its own descriptor
+# number, and greets the caller again afterwards.
 . "$(dirname "$0")/lib.sh"
 need python3 socat
 demo_tree
@@ -19,10 +19,9 @@ olm, port, door = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 server = socket.create_server(("127.0.0.1", port))
 caller, _ = server.accept()
 caller.sendall(b"Welcome to the BBS. Starting the door...\r\n")
-fd = os.dup2(caller.fileno(), 5, inheritable=True)
-env = dict(os.environ, TAVERN_COM1="nullmodem socket:5")
-code = subprocess.call([olm, "3"], cwd=door, env=env, pass_fds=(5,))
-os.close(fd)
+fd = caller.fileno()
+env = dict(os.environ, TAVERN_COM1="nullmodem socket:%d" % fd)
+code = subprocess.call([olm, "3"], cwd=door, env=env, pass_fds=(fd,))
 caller.sendall(b"Back at the BBS; the door ended with code %d.\r\n" % code)
 caller.close()
 sys.exit(code)
