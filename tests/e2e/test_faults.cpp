@@ -15,9 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/bbs.h"
@@ -386,6 +389,107 @@ TEST_F(Faults, FullDisksAndMissingOrReadOnlyFolders) {
         chmod((bbs.system + "/NODE.1").c_str(), 0644);
         std::filesystem::create_directories(bbs.log);
     }
+}
+
+// Many nodes send to one node at the same moment: every block lands whole,
+// none interleaved with another.
+TEST_F(Faults, ManyNodesDeliverToOneNodeAtOnce) {
+    constexpr int Senders = 250;
+    // Two descriptors per door on this side.
+    struct rlimit rl {};
+    getrlimit(RLIMIT_NOFILE, &rl);
+    if (rl.rlim_cur < 4 * Senders + 64) {
+        rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, 4 * Senders + 64);
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+    ASSERT_GE(rl.rlim_cur, static_cast<rlim_t>(2 * Senders + 32));
+    // Node numbers go up to 225; the senders share 3..225 round.
+    auto nodeOf = [](int i) { return 3 + i % 223; };
+    for (int n = 3; n <= 225; ++n) {
+        bbs.info.NodeNumber = static_cast<std::uint8_t>(n);
+        bbs.WriteAll(n);
+    }
+    auto message = [](int i) {
+        std::string m;
+        for (int line = 1; line <= 8; ++line) {
+            std::string text = "sender " + std::to_string(i) + " line " + std::to_string(line) + " ";
+            m += text + std::string(79 - text.size(), static_cast<char>('a' + i % 26)) + "\r";
+        }
+        return m;
+    };
+    auto block = [&](int i) {
+        std::string b = "\r\n";
+        std::string m = message(i);
+        for (std::size_t at = 0; at < m.size();) {
+            std::size_t cr = m.find('\r', at);
+            b += m.substr(at, cr - at) + "\r\n";
+            at = cr + 1;
+        }
+        // The eighth Enter leaves the editor on line 1 again, with no line 9.
+        return b + "\r\n";
+    };
+    std::vector<std::unique_ptr<Process>> doors;
+    double start = Now();
+    for (int i = 0; i < Senders; ++i) {
+        doors.push_back(std::make_unique<Process>(OlmSpec(bbs.home, bbs.door, {std::to_string(nodeOf(i))})));
+        doors.back()->Send("2\r" + message(i));
+    }
+    // Everyone at the end of the editor, then Ctrl-X to all at once.
+    for (int i = 0; i < Senders; ++i)
+        ASSERT_TRUE(doors[i]->WaitFor("line 8 ", 20)) << i << doors[i]->err;
+    for (auto& d : doors) d->Send("\x18");
+    for (int i = 0; i < Senders; ++i) EXPECT_EQ(doors[i]->Wait(30), 0) << i << doors[i]->err;
+    double took = Now() - start;
+    std::string page = bbs.ReadFile(bbs.system + "/SXPAGE.2");
+    std::size_t total = 0;
+    for (int i = 0; i < Senders; ++i) {
+        EXPECT_NE(page.find(block(i)), std::string::npos) << i;
+        total += block(i).size();
+    }
+    EXPECT_EQ(page.size(), total);
+    EXPECT_LT(took, 30.0);
+}
+
+// This node's status file rewritten 200 times while other processes read
+// it: no reader ever finds it empty or short.
+TEST_F(Faults, StatusRewritesNeverShowAShortRecord) {
+    const std::string name = bbs.system + "/NODE.1";
+    std::atomic<bool> done{false};
+    std::atomic<long> reads{0}, shortReads{0};
+    auto reader = [&] {
+        char buf[256];
+        while (!done) {
+            struct stat st;
+            if (stat(name.c_str(), &st) == 0 && st.st_size != static_cast<off_t>(sizeof(NodeStatusRecord)))
+                ++shortReads;
+            int fd = open(name.c_str(), O_RDONLY);
+            if (fd < 0) {
+                ++shortReads;
+                continue;
+            }
+            ssize_t n = read(fd, buf, sizeof buf);
+            close(fd);
+            if (n != static_cast<ssize_t>(sizeof(NodeStatusRecord))) ++shortReads;
+            ++reads;
+        }
+    };
+    // The readers are threads of this process, the writer a process of its
+    // own, as another node's door is.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) threads.emplace_back(reader);
+    for (int round = 0; round < 5; ++round) {
+        RunSpec spec;
+        spec.binary = BinaryPath("statuswriter");
+        spec.args = {bbs.system, "1", "200"};
+        spec.caller = false;
+        Process writer(spec);
+        EXPECT_EQ(writer.Wait(10), 0) << writer.err;
+    }
+    done = true;
+    for (auto& t : threads) t.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(shortReads.load(), 0);
+    EXPECT_EQ(NodeStatus(1), 199 % 33);
 }
 
 }  // namespace

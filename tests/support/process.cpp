@@ -222,7 +222,10 @@ int Process::Wait(double seconds) {
         }
         Pump(0.02);
     }
-    Drain(0.05);
+    // The ended program's pipes reach their end at once; what was still in
+    // them is read up to there.
+    double drainEnd = Now() + 0.05;
+    while ((callerFd_ >= 0 || errFd_ >= 0 || ptyFd_ >= 0) && Now() < drainEnd) Pump(0.01);
     if (WIFEXITED(status_)) return WEXITSTATUS(status_);
     if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
     return -1;
