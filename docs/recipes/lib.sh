@@ -21,6 +21,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT HUP
 
 need() {
   local tool
@@ -98,6 +99,7 @@ send_message() {
 wait_exit() {
   local pid=$1 want=$2 code=0
   for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && fail "process $pid did not end"
   wait "$pid" || code=$?
   [ "$code" = "$want" ] || fail "exit code $code, expected $want"
 }
