@@ -438,6 +438,36 @@ TEST_F(SysopKeys, FiftyLinesAndBack) {
 
 // PgUp and PgDn give and take five minutes; the status line follows, and
 // taking the last of the caller's time ends the session at once.
+// A session that starts in 50 lines on a 50-row screen switches down to 25
+// and back; with the status line hidden the whole screen is text.
+TEST_F(SysopKeys, FiftyLineSessionWithoutStatusLine) {
+    bbs.config.Lines25 = 0;
+    bbs.config.Lines50 = 1;
+    bbs.WriteConfig(1);
+    RunSpec spec = Spec();
+    spec.env["TAVERN_SCREEN_ROWS"] = "50";
+    Process p(spec);
+    ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
+    ScreenDump d;
+    ASSERT_TRUE(LocalShows(p, d, "ASK")) << d.AllText();
+    ASSERT_EQ(d.rows, 50);
+    const int askRow = RowWith(Rows(d), "ASK");
+    p.TypeLocal(F10);
+    ASSERT_TRUE(LocalWhen(p, d, [](const ScreenDump& s) { return s.RowUtf8(1).empty(); })) << d.AllText();
+    p.TypeLocal(AltM);
+    ASSERT_TRUE(LocalWhen(p, d, [](const ScreenDump& s) { return s.rows == 25; })) << d.rows;
+    EXPECT_EQ(d.RowUtf8(1), "");
+    EXPECT_EQ(RowWith(Rows(d), "ASK"), askRow);
+    p.TypeLocal(F10);
+    ASSERT_TRUE(LocalWhen(p, d, [](const ScreenDump& s) { return !s.RowUtf8(1).empty(); })) << d.AllText();
+    EXPECT_NE(d.RowUtf8(1).find("User:ANN LEE"), std::string::npos);
+    EXPECT_EQ(RowWith(Rows(d), "ASK"), askRow);
+    p.Send("7");
+    ASSERT_TRUE(LocalShows(p, d, "ASK 7")) << d.AllText();
+    p.TypeLocal(AltX);
+    EXPECT_EQ(p.Wait(10), 100);
+}
+
 TEST_F(SysopKeys, TimeKeysChangeTheCallersTime) {
     bbs.info.SecondsLeft = 600;
     bbs.WriteDoorInfo(1);
