@@ -109,30 +109,6 @@ public:
     bool Delivered() { return bbs.Exists(bbs.system + "/SXPAGE.2"); }
 };
 
-// The caller's bytes without their CSI sequences (the chats colour every
-// character).
-std::string Visible(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-            i += 2;
-            while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
-            continue;
-        }
-        out += bytes[i];
-    }
-    return out;
-}
-
-bool WaitForVisible(Process& p, const std::string& text, double seconds) {
-    double end = Now() + seconds;
-    while (Visible(p.caller).find(text) == std::string::npos) {
-        if (Now() >= end) return false;
-        p.Drain(0.02);
-    }
-    return true;
-}
-
 // One place where the door waits for its caller or its sysop, and how to
 // bring the door there.
 struct WaitPlace {
@@ -169,7 +145,7 @@ TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
              p.TypeLocal("\x1bOP");  // F1
              if (!p.WaitFor("LINECHAT", 10)) return false;
              p.Send("hello sysop");
-             return WaitForVisible(p, "hello sysop", 10);
+             return p.WaitForText("hello sysop", 10);
          }},
         {"split chat", none,
          [](Process& p) {
@@ -177,7 +153,7 @@ TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
              p.TypeLocal("\x1bOR");  // F3
              if (!p.WaitFor("SPLITCHAT", 10)) return false;
              p.Send("hello sysop");
-             return WaitForVisible(p, "hello sysop", 10);
+             return p.WaitForText("hello sysop", 10);
          }},
         {"file viewer's key prompt",
          [](Faults& f) { f.bbs.WriteFile(f.bbs.door + "/VIEWME.TXT", "VIEWED\r\n"); },

@@ -205,6 +205,28 @@ bool Process::WaitForPty(std::string_view needle, double seconds) {
     return WaitIn(*this, term, needle, seconds, &Process::Drain);
 }
 
+std::string WithoutCsi(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
+            continue;
+        }
+        out += bytes[i];
+    }
+    return out;
+}
+
+bool Process::WaitForText(std::string_view needle, double seconds) {
+    double end = Now() + seconds;
+    while (WithoutCsi(caller).find(needle) == std::string::npos) {
+        if (Now() >= end) return false;
+        Drain(0.02);
+    }
+    return true;
+}
+
 int Process::Wait(double seconds) {
     double end = Now() + seconds;
     while (!done_) {

@@ -28,6 +28,8 @@ struct RunSpec {
 // clock at 2026-12-22 10:00:00.
 RunSpec OlmSpec(const std::string& home, const std::string& cwd, std::vector<std::string> args = {"1"});
 std::string BinaryPath(const char* name);  // OLM_BINARY_DIR/name
+// bytes without their CSI sequences (ESC [ ... final byte).
+std::string WithoutCsi(std::string_view bytes);
 
 class Process {
 public:
@@ -48,6 +50,9 @@ public:
     bool WaitFor(std::string_view needle, double seconds = 5);
     bool WaitForStderr(std::string_view needle, double seconds = 5);
     bool WaitForPty(std::string_view needle, double seconds = 5);
+    // As WaitFor, in the caller's bytes without their CSI sequences (text
+    // the chats colour character by character).
+    bool WaitForText(std::string_view needle, double seconds = 5);
     // Sysop's keys on the pseudo-terminal.
     void TypeLocal(std::string_view bytes);
     void Signal(int sig);
