@@ -1,18 +1,22 @@
 // Display-file throughput: a 1 MiB ANSI display file shown through
 // ShowDisplayFile to a telnet caller on a socket, with the capture file on,
-// against copying the same bytes over a socket in the same run.
-// Budget: at least 20 MB/s through the door.
+// through the FOSSIL driver and through the UART driver, against copying
+// the same bytes over a socket in the same run.
+// Budget: at least 20 MB/s through the door with either driver.
+//
+// bench_display            both drivers, each in a process of its own
+// bench_display fossil|uart one driver in this process (for profiling)
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "bench/bench_util.h"
 #include "kit/comm/uart.h"
 #include "kit/output/capture.h"
 #include "kit/output/display.h"
@@ -26,29 +30,7 @@ namespace {
 
 constexpr std::size_t FileBytes = 1 << 20;
 constexpr double BudgetMBps = 20.0;
-
-using Clock = std::chrono::steady_clock;
-
-// Reads one end of a socket pair until it closes, counting the bytes.
-struct Sink {
-    int fd;
-    std::atomic<std::size_t> bytes{0};
-    std::thread reader;
-    explicit Sink(int f) : fd(f) {
-        reader = std::thread([this] {
-            char buf[65536];
-            for (;;) {
-                ssize_t n = read(fd, buf, sizeof buf);
-                if (n <= 0) break;
-                bytes += static_cast<std::size_t>(n);
-            }
-        });
-    }
-    void Join() {
-        reader.join();
-        close(fd);
-    }
-};
+constexpr int Rounds = 3;
 
 // A sysop's ANSI screen: colour codes, cursor sequences, a macro, text.
 std::string AnsiFile() {
@@ -64,39 +46,21 @@ std::string AnsiFile() {
     return s;
 }
 
-double SocketCopyMBps(const std::string& bytes) {
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
-    Sink sink(sv[1]);
-    const auto start = Clock::now();
-    for (std::size_t off = 0; off < bytes.size();) {
-        ssize_t n = write(sv[0], bytes.data() + off, std::min<std::size_t>(4096, bytes.size() - off));
-        if (n <= 0) break;
-        off += static_cast<std::size_t>(n);
-    }
-    shutdown(sv[0], SHUT_WR);
-    sink.Join();
-    const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-    close(sv[0]);
-    return bytes.size() / secs / 1e6;
-}
-
-}  // namespace
-
-int main() {
+// Shows the file Rounds times through the kit on this driver (1 FOSSIL,
+// 2 UART); the best round in MB/s of file bytes.
+double MeasureDriver(int driver) {
     BbsTree tree(1);
     tree.config.ComBaud = 115200;
-    tree.config.ComDriver = 1;
+    tree.config.ComDriver = static_cast<std::uint8_t>(driver);
     tree.info.CaptureOn = 1;
     tree.WriteAll(1);
-    const std::string content = AnsiFile();
-    tree.WriteFile(tree.door + "/BENCH.PCB", content);
+    tree.WriteFile(tree.door + "/BENCH.PCB", AnsiFile());
     setenv("TAVERN", tree.home.c_str(), 1);
 
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
         std::perror("socketpair");
-        return 1;
+        return 0;
     }
     MachineStartHeadless();
     LineSettings settings;
@@ -107,33 +71,73 @@ int main() {
     std::unique_ptr<HostLine> line = OpenHostLine(settings, error);
     if (!line) {
         std::fprintf(stderr, "line: %s\n", error.c_str());
-        return 1;
+        return 0;
     }
     MachineAttachLine(1, std::move(line));
-    Sink caller(sv[1]);
+    bench::Sink caller(sv[1]);
     UartReset();
     char prog[] = "olm", node[] = "1";
     char* argv[] = {prog, node, nullptr};
     StartKit(2, argv);
 
-    const std::size_t before = caller.bytes;
-    const auto start = Clock::now();
-    ShowDisplayFile(Str255(tree.door + "\\BENCH"));
-    MachineLine(1)->Drain();
-    const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-    const std::size_t sent = caller.bytes - before;
+    double best = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        // No more prompt: a display file turns page pausing back on at its end.
+        Session->PagePause = false;
+        const auto start = bench::Clock::now();
+        ShowDisplayFile(Str255(tree.door + "\\BENCH"));
+        MachineLine(1)->Drain();
+        const double secs = bench::SecondsSince(start);
+        if (secs > 0) best = std::max(best, FileBytes / secs / 1e6);
+    }
     CloseCaptureFile(false);
     shutdown(sv[0], SHUT_RDWR);
     caller.Join();
+    return best;
+}
 
-    const double doorMBps = FileBytes / secs / 1e6;
-    const double copyMBps = SocketCopyMBps(content);
-    std::printf("display file: %.1f MB/s (%zu file bytes, %zu sent, capture %zu bytes)\n", doorMBps, FileBytes, sent,
-                tree.ReadFile(tree.log + "/TAVCAP.1").size());
-    std::printf("socket copy:  %.1f MB/s\n", copyMBps);
-    std::printf("ratio door/copy: %.3f; budget %.0f MB/s: %s\n", doorMBps / copyMBps, BudgetMBps,
-                doorMBps >= BudgetMBps ? "met" : "MISSED");
-    std::fflush(stdout);
-    // The kit's session stays open; end without its exit hooks.
-    _exit(doorMBps >= BudgetMBps ? 0 : 1);
+const char* DriverName(int driver) { return driver == 1 ? "fossil" : "uart"; }
+
+// Runs one driver in a child process (the kit's state is per process) and
+// reads its figure back.
+double MeasureInChild(int driver) {
+    int fds[2];
+    if (pipe(fds) != 0) return 0;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        double mbps = MeasureDriver(driver);
+        [[maybe_unused]] ssize_t n = write(fds[1], &mbps, sizeof mbps);
+        // The kit's session stays open; end without its exit hooks.
+        _exit(0);
+    }
+    close(fds[1]);
+    double mbps = 0;
+    if (read(fds[0], &mbps, sizeof mbps) != sizeof mbps) mbps = 0;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return mbps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        const int driver = std::strcmp(argv[1], "fossil") == 0 ? 1 : 2;
+        const double mbps = MeasureDriver(driver);
+        std::printf("display file (%s): %.1f MB/s\n", DriverName(driver), mbps);
+        std::fflush(stdout);
+        _exit(mbps >= BudgetMBps ? 0 : 1);
+    }
+    const double copy = bench::SocketCopyMBps(AnsiFile());
+    bool met = true;
+    for (int driver : {1, 2}) {
+        const double mbps = MeasureInChild(driver);
+        const std::string name = std::string("display file, ") + DriverName(driver);
+        met &= bench::Report(name.c_str(), mbps, "MB/s",
+                             bench::Format("(socket copy %.0f MB/s, ratio %.3f)", copy, copy > 0 ? mbps / copy : 0),
+                             bench::Format(">= %.0f MB/s", BudgetMBps), mbps >= BudgetMBps);
+    }
+    return met ? 0 : 1;
 }

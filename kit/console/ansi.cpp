@@ -56,12 +56,7 @@ void FailSequence(char last) {
 }
 
 // Removes count characters of Pending from position FirstParamPos on.
-void DropParamChars(std::size_t count) {
-    std::string_view p = AnsiState.Pending.view();
-    Str255 rest(p.substr(0, FirstParamPos - 1));
-    rest += p.substr(std::min(p.size(), FirstParamPos - 1 + count));
-    AnsiState.Pending = rest;
-}
+void DropParamChars(std::size_t count) { AnsiState.Pending.Erase(FirstParamPos - 1, count); }
 
 // Takes the next parameter off Pending: NoParam when none is left, 0 for an
 // empty one, else the one- or two-digit value. Three digits show the whole
@@ -254,6 +249,22 @@ void Tab() {
     }
 }
 
+// The characters LocalPutChar shows as themselves: every one but ESC and
+// the controls BEL to CR.
+bool PlainCharacter(unsigned char ch) { return ch != Esc && (ch < 7 || ch > 13); }
+
+void ApplyColours() {
+    ApplyPendingModes();
+    CrtTextColor(AnsiState.Foreground);
+    CrtTextBackground(AnsiState.Background);
+}
+
+// A run of plain characters: the colours are set once for all of them.
+void PutPlainRun(std::string_view run) {
+    ApplyColours();
+    CrtWrite(run);
+}
+
 }  // namespace
 
 void ResetAnsiState() {
@@ -297,7 +308,21 @@ void LocalAnsiChar(unsigned char ch) {
 
 void LocalAnsiText(const Str255& text) {
     Str255 copy = text;  // a command may print; the caller's text stays as it was
-    for (char c : copy.view()) LocalAnsiChar(static_cast<unsigned char>(c));
+    const std::string_view v = copy.view();
+    std::size_t i = 0;
+    while (i < v.size()) {
+        // Outside a sequence, a run of plain characters goes to the screen
+        // at once, as LocalPutChar would put each of them.
+        std::size_t end = i;
+        if (AnsiState.Pending.empty())
+            while (end < v.size() && PlainCharacter(static_cast<unsigned char>(v[end]))) ++end;
+        if (end > i) {
+            PutPlainRun(v.substr(i, end - i));
+            i = end;
+        } else {
+            LocalAnsiChar(static_cast<unsigned char>(v[i++]));
+        }
+    }
 }
 
 void LocalAnsiLine(const Str255& text) {
@@ -307,9 +332,7 @@ void LocalAnsiLine(const Str255& text) {
 }
 
 void LocalPutChar(unsigned char ch) {
-    ApplyPendingModes();
-    CrtTextColor(AnsiState.Foreground);
-    CrtTextBackground(AnsiState.Background);
+    ApplyColours();
     switch (ch) {
         case 7: break;  // the local screen does not sound
         case 8: Backspace(); break;

@@ -52,7 +52,7 @@ const ColourRow& ColourRowFor(char digit) {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool AnsiCaller() { return UpperCase(Str255(DoorInfo.Emulation.view())) == "ANS"; }
+bool AnsiCaller() { return EqualsUpperCase(DoorInfo.Emulation.view(), "ANS"); }
 
 // The piece rule: an addition is never split; it goes wholly into the first
 // piece it fits, the third piece taking whatever comes.
@@ -229,7 +229,7 @@ bool IsWidthSuffix(const Str255& text, std::size_t pos) {
 
 bool IsClearScreenCode(const Str255& text, std::size_t pos) {
     if (text.At(pos) != '@' || pos + ClsCodeLength - 1 > text.size()) return false;
-    return UpperCase(Str255(text.view().substr(pos, 4))) == "CLS@";
+    return EqualsUpperCase(text.view().substr(pos, 4), "CLS@");
 }
 
 bool IsColourCode(const Str255& text, std::size_t pos) {
@@ -239,7 +239,7 @@ bool IsColourCode(const Str255& text, std::size_t pos) {
 }  // namespace
 
 Pieces ExpandMacros(const Str255& text, Pass pass) {
-    ExpansionState st{};
+    ExpansionState st;  // every field is set here or by its constructor
     st.Pos = 1;
     st.Width = 1;
     st.Piece = 0;

@@ -205,7 +205,7 @@ constexpr MacroEntry MacroTable[] = {
 
 bool NameAt(const Str255& text, std::size_t pos, std::string_view name) {
     if (pos == 0 || pos - 1 + name.size() > text.size()) return false;
-    return UpperCase(Str255(text.view().substr(pos - 1, name.size()))) == name;
+    return EqualsUpperCase(text.view().substr(pos - 1, name.size()), name);
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ struct CountedString {
     // Characters beyond the length are zero, as in every record the kit writes.
     void Set(std::string_view s) {
         std::size_t n = std::min(s.size(), N);
-        std::memset(ch, 0, N);
-        if (n) std::memcpy(ch, s.data(), n);
+        // memmove: the value may be a part of this string itself.
+        if (n) std::memmove(ch, s.data(), n);
+        std::memset(ch + n, 0, N - n);
         len = static_cast<std::uint8_t>(n);
     }
 
@@ -52,9 +53,26 @@ struct CountedString {
         len = static_cast<std::uint8_t>(cur + n);
         return *this;
     }
-    CountedString& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    CountedString& operator+=(char c) {
+        std::size_t cur = size();
+        if (cur < N) {
+            ch[cur] = c;
+            len = static_cast<std::uint8_t>(cur + 1);
+        }
+        return *this;
+    }
     template <std::size_t M>
     CountedString& operator+=(const CountedString<M>& o) { return *this += o.view(); }
+
+    // Removes up to count characters from the 0-based position from on.
+    void Erase(std::size_t from, std::size_t count) {
+        const std::size_t n = size();
+        if (from >= n) return;
+        count = std::min(count, n - from);
+        std::memmove(ch + from, ch + from + count, n - from - count);
+        std::memset(ch + n - count, 0, count);
+        len = static_cast<std::uint8_t>(n - count);
+    }
 
     void Truncate(std::size_t n) {
         if (n < size()) {

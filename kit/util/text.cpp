@@ -38,6 +38,16 @@ Str255 UpperCase(const Str255& text) {
     return r;
 }
 
+bool EqualsUpperCase(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
 bool TextToLong(const Str255& text, std::int32_t& value) {
     std::string_view s = text.view();
     std::size_t i = 0;

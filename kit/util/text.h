@@ -1,8 +1,12 @@
 // Text, number, date and time helpers with the system's exact formats.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include "kit/util/counted.h"
 Str255 UpperCase(const Str255& text);
+// Whether text, folded to upper case as UpperCase does, equals upper; no
+// copy of either is made.
+bool EqualsUpperCase(std::string_view text, std::string_view upper);
 std::int16_t TextToInt(const Str255& text);
 // The 32-bit value of the same syntax; false when the text is not a number.
 bool TextToLong(const Str255& text, std::int32_t& value);

@@ -56,7 +56,7 @@ void CrtClrEol() { g_screen.ClrEol(); }
 void CrtWrite(unsigned char ch) { g_screen.Write(ch); }
 
 void CrtWrite(std::string_view text) {
-    for (char c : text) g_screen.Write(static_cast<unsigned char>(c));
+    g_screen.WriteText(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 void CrtWriteLn(std::string_view text) {

@@ -108,14 +108,18 @@ void ScreenModel::Write(unsigned char ch) {
     default:
         break;
     }
-    std::uint8_t* cell = CellAt(curX_, curY_);
-    cell[0] = ch;
-    cell[1] = attr_;
-    if (curX_ < winRight_) {
-        ++curX_;
-    } else {
-        curX_ = winLeft_;
-        LineFeed();
+    PutCell(ch);
+}
+
+void ScreenModel::WriteText(const unsigned char* text, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char ch = text[i];
+        if (ch == Bell || ch == Backspace || ch == LineFeedChar || ch == CarriageReturn) {
+            Write(ch);
+            continue;
+        }
+        transcript_.WritePrintable(ch);
+        PutCell(ch);
     }
 }
 

@@ -53,6 +53,8 @@ public:
     void ClrScr();
     void ClrEol();
     void Write(unsigned char ch);
+    // The same as Write for each character, a run of text at a time.
+    void WriteText(const unsigned char* text, std::size_t n);
     void TextMode(int mode, int rows);
 
     // Video BIOS level: count copies of ch in attr from the cursor on,
@@ -80,6 +82,19 @@ public:
 
 private:
     std::uint8_t* CellAt(int col, int row) { return &video_[(std::size_t(row) * Columns + col) * 2]; }
+    // A character in the current attribute at the cursor; the cursor moves
+    // on, and the last column of the window wraps.
+    void PutCell(unsigned char ch) {
+        std::uint8_t* cell = CellAt(curX_, curY_);
+        cell[0] = ch;
+        cell[1] = attr_;
+        if (curX_ < winRight_) {
+            ++curX_;
+        } else {
+            curX_ = winLeft_;
+            LineFeed();
+        }
+    }
     void FillRow(int row, int fromCol, int toCol, std::uint8_t attr);
     void LineFeed();
     void ScrollWindowUp();

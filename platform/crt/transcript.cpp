@@ -1,5 +1,7 @@
 #include "platform/crt/transcript.h"
 
+#include <utility>
+
 namespace {
 std::string TrimRight(const std::string& s) {
     std::size_t end = s.find_last_not_of(' ');
@@ -8,9 +10,10 @@ std::string TrimRight(const std::string& s) {
 }  // namespace
 
 void Transcript::EndLine() {
-    done_.push_back(current_);
+    done_.push_back(std::move(current_));
     if (done_.size() > MaxLines) done_.pop_front();
     current_.clear();
+    current_.reserve(Width);
 }
 
 void Transcript::Write(unsigned char ch) {
@@ -31,16 +34,7 @@ void Transcript::Write(unsigned char ch) {
     default:
         break;
     }
-    if (column_ < current_.size()) {
-        current_[column_] = char(ch);
-    } else {
-        current_.resize(column_, ' ');
-        current_.push_back(char(ch));
-    }
-    if (++column_ == Width) {
-        EndLine();
-        column_ = 0;
-    }
+    WritePrintable(ch);
 }
 
 void Transcript::Clear() {

@@ -65,9 +65,24 @@ int DosWriteLine(DosFile& f, std::string_view text);
 // maxLen keeps its first maxLen characters and the rest is skipped. A CR not
 // followed by LF stays in the line. At the end of the file: 0, empty line.
 int DosReadLine(DosFile& f, std::string& line, std::size_t maxLen);
-// Byte-wise reading for display files.
-int DosReadByte(DosFile& f, unsigned char& b);
-bool DosPeekByte(DosFile& f, unsigned char& b);  // false at the end
+// Byte-wise reading for display files; a byte already in the buffer is
+// taken inline, the rest refills it.
+int DosReadByteRefill(DosFile& f, unsigned char& b);
+bool DosPeekByteRefill(DosFile& f, unsigned char& b);
+inline int DosReadByte(DosFile& f, unsigned char& b) {
+    if (f.pos < f.end) {
+        b = f.buf[f.pos++];
+        return DosOk;
+    }
+    return DosReadByteRefill(f, b);
+}
+inline bool DosPeekByte(DosFile& f, unsigned char& b) {  // false at the end
+    if (f.pos < f.end) {
+        b = f.buf[f.pos];
+        return true;
+    }
+    return DosPeekByteRefill(f, b);
+}
 bool DosEof(DosFile& f);
 
 // Directory search for normal files; "*" and "?" match case-insensitively;

@@ -213,7 +213,7 @@ int DosReadLine(DosFile& f, std::string& line, std::size_t maxLen) {
     return DosOk;
 }
 
-int DosReadByte(DosFile& f, unsigned char& b) {
+int DosReadByteRefill(DosFile& f, unsigned char& b) {
     int err = Fill(f);
     if (err) return err;
     if (f.pos == f.end) return DosReadPastEnd;
@@ -221,7 +221,7 @@ int DosReadByte(DosFile& f, unsigned char& b) {
     return DosOk;
 }
 
-bool DosPeekByte(DosFile& f, unsigned char& b) {
+bool DosPeekByteRefill(DosFile& f, unsigned char& b) {
     if (!Available(f)) return false;
     b = f.buf[f.pos];
     return true;

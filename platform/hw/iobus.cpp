@@ -21,20 +21,12 @@ void IoBus::Unmap(IoDevice* device) {
 
 bool IoBus::IsMapped(std::uint16_t port) const { return Find(port) != nullptr; }
 
-const IoBus::Range* IoBus::Find(std::uint16_t port) const {
-    for (const Range& r : ranges_) {
-        if (port >= r.first && std::uint32_t(port) < std::uint32_t(r.first) + r.count) return &r;
+const IoBus::Range* IoBus::Search(std::uint16_t port) const {
+    for (std::size_t i = 0; i < ranges_.size(); ++i) {
+        if (Holds(ranges_[i], port)) {
+            last_ = i;
+            return &ranges_[i];
+        }
     }
     return nullptr;
-}
-
-std::uint8_t IoBus::In(std::uint16_t port) {
-    const Range* r = Find(port);
-    if (r == nullptr) return UnmappedPortValue;
-    return r->device->Read(static_cast<std::uint16_t>(port - r->first));
-}
-
-void IoBus::Out(std::uint16_t port, std::uint8_t value) {
-    const Range* r = Find(port);
-    if (r != nullptr) r->device->Write(static_cast<std::uint16_t>(port - r->first), value);
 }

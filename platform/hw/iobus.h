@@ -24,8 +24,13 @@ public:
     void Unmap(IoDevice* device);
     bool IsMapped(std::uint16_t port) const;
 
-    std::uint8_t In(std::uint16_t port);
-    void Out(std::uint16_t port, std::uint8_t value);
+    std::uint8_t In(std::uint16_t port) {
+        const Range* r = Find(port);
+        return r == nullptr ? UnmappedPortValue : r->device->Read(static_cast<std::uint16_t>(port - r->first));
+    }
+    void Out(std::uint16_t port, std::uint8_t value) {
+        if (const Range* r = Find(port)) r->device->Write(static_cast<std::uint16_t>(port - r->first), value);
+    }
 
 private:
     struct Range {
@@ -33,7 +38,17 @@ private:
         std::uint16_t count;
         IoDevice* device;
     };
-    const Range* Find(std::uint16_t port) const;
-    // A handful of devices: a linear search beats any index.
+    static bool Holds(const Range& r, std::uint16_t port) {
+        return port >= r.first && std::uint32_t(port) < std::uint32_t(r.first) + r.count;
+    }
+    const Range* Find(std::uint16_t port) const {
+        if (last_ < ranges_.size() && Holds(ranges_[last_], port)) return &ranges_[last_];
+        return Search(port);
+    }
+    const Range* Search(std::uint16_t port) const;
+    // A handful of devices: a linear search beats any index, and a driver
+    // talks to one device many times in a row, so the last one found is
+    // tried first.
     std::vector<Range> ranges_;
+    mutable std::size_t last_ = 0;
 };

@@ -12,8 +12,6 @@ constexpr int MasterIrqCount = 8;
 // entered forever; the rest waits for the next platform call.
 constexpr int MaxDeliveriesPerCall = 1024;
 
-Machine* Bound = nullptr;
-
 std::string Hex(unsigned v) {
     static const char digits[] = "0123456789ABCDEF";
     std::string s;
@@ -32,7 +30,7 @@ int ComStandardIrq(int com) { return com >= 1 && com <= ComPortCount ? StandardI
 Machine::Machine() { bus.Map(PicCommandPort, 2, &pic); }
 
 Machine::~Machine() {
-    if (Bound == this) Bound = nullptr;
+    if (BoundMachineSlot == this) BoundMachineSlot = nullptr;
 }
 
 bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int irq, std::string& error) {
@@ -47,6 +45,7 @@ bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int 
     Port& p = ports_[com - 1];
     if (p.uart != nullptr) bus.Unmap(p.uart.get());
     p = Port{};
+    NoteUarts();
     if (base < 0) base = ComStandardBase(com);
     if (irq < 0) irq = ComStandardIrq(com);
     if (base > 0xFFFF - (UartReg::Count - 1)) {
@@ -65,30 +64,34 @@ bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int 
     p.line = std::move(line);
     p.uart = std::move(uart);
     p.irq = irq;
+    NoteUarts();
     return true;
 }
 
-HostLine* Machine::Line(int com) const {
-    return com >= 1 && com <= ComPortCount ? ports_[com - 1].line.get() : nullptr;
-}
-
-UartModel* Machine::Uart(int com) const {
-    return com >= 1 && com <= ComPortCount ? ports_[com - 1].uart.get() : nullptr;
+void Machine::NoteUarts() {
+    uartCount_ = 0;
+    for (int i = 0; i < ComPortCount; ++i)
+        if (ports_[i].uart != nullptr) withUart_[uartCount_++] = static_cast<std::uint8_t>(i);
 }
 
 // Lines sharing an IRQ are wired together: the line is up while any is.
 std::uint8_t Machine::RequestLines() {
     std::uint8_t lines = 0;
-    for (Port& p : ports_) {
-        if (p.uart != nullptr && p.uart->InterruptRaised()) lines = static_cast<std::uint8_t>(lines | (1u << p.irq));
+    for (int i = 0; i < uartCount_; ++i) {
+        const Port& p = ports_[withUart_[i]];
+        if (p.uart->InterruptRaised()) lines = static_cast<std::uint8_t>(lines | (1u << p.irq));
     }
     return lines;
 }
 
-int Machine::DeliverInterrupts() {
+// With the interrupt flag set: the usual answer, no device asking, costs
+// one look at each UART's enable and gate bits.
+int Machine::DeliverDue() {
     int delivered = 0;
     while (interruptFlag && delivered < MaxDeliveriesPerCall) {
-        pic.SetRequests(RequestLines());
+        const std::uint8_t lines = RequestLines();
+        pic.SetRequests(lines);
+        if (lines == 0) break;
         int irq = pic.NextDue();
         if (irq < 0) break;
         InterruptHandler handler = vectors[pic.Vector(irq)];
@@ -109,5 +112,6 @@ bool Machine::Wait(int hostMs) {
     return endRequested == nullptr || !endRequested();
 }
 
-void BindMachine(Machine* machine) { Bound = machine; }
-Machine* BoundMachine() { return Bound; }
+Machine* BoundMachineSlot = nullptr;
+
+void BindMachine(Machine* machine) { BoundMachineSlot = machine; }

@@ -33,15 +33,27 @@ public:
     // one-line message when com, base or irq cannot be used or another
     // device already answers at that address.
     bool AttachLine(int com, std::unique_ptr<HostLine> line, int base, int irq, std::string& error);
-    HostLine* Line(int com) const;
-    UartModel* Uart(int com) const;
+    HostLine* Line(int com) const {
+        return com >= 1 && com <= ComPortCount ? ports_[com - 1].line.get() : nullptr;
+    }
+    UartModel* Uart(int com) const {
+        return com >= 1 && com <= ComPortCount ? ports_[com - 1].uart.get() : nullptr;
+    }
 
     // Delivers every interrupt that is due: a device requests it, the
     // controller lets it through and the interrupt flag is set. The handler
     // runs with the flag clear and the IRQ in service, as the processor
     // enters it; the flag comes back when it returns, as IRET restores it.
-    // Returns how many handlers ran.
-    int DeliverInterrupts();
+    // Returns how many handlers ran. It runs after every port access, so the
+    // usual answer (interrupts off, or no device asking) is found inline.
+    int DeliverInterrupts() {
+        if (!interruptFlag) return 0;
+        if (uartCount_ == 1 && !ports_[withUart_[0]].uart->InterruptRaised()) {
+            pic.SetRequests(0);
+            return 0;
+        }
+        return DeliverDue();
+    }
 
     // Waits through the platform for up to hostMs (the machine's wait hook);
     // false when there is no hook or the session is being ended, so that a
@@ -63,9 +75,16 @@ private:
         int irq = -1;
     };
     std::uint8_t RequestLines();
+    int DeliverDue();
+    void NoteUarts();
     std::array<Port, ComPortCount> ports_;
+    // The ports with a UART model, so that the look for a request on every
+    // register access visits only those.
+    std::array<std::uint8_t, ComPortCount> withUart_{};
+    int uartCount_ = 0;
 };
 
 // The machine the pc.h functions act on (nullptr: none; ports read FFh).
 void BindMachine(Machine* machine);
-Machine* BoundMachine();
+extern Machine* BoundMachineSlot;
+inline Machine* BoundMachine() { return BoundMachineSlot; }

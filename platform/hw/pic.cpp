@@ -81,6 +81,7 @@ void Pic::InitWord(std::uint8_t value) {
 }
 
 int Pic::NextDue() const {
+    if ((irr_ & ~imr_) == 0) return -1;  // nothing asks that may come through
     for (int irq = 0; irq < 8; ++irq) {
         std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
         if (isr_ & bit) return -1;  // this and every lower priority wait

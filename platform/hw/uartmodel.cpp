@@ -34,11 +34,6 @@ unsigned long UartSpeed(std::uint16_t divisor) {
 
 UartModel::UartModel(HostLine* line) : line_(line) {}
 
-bool UartModel::DataReady() const {
-    if (Loopback()) return loopReady_;
-    return line_ != nullptr && line_->InputCount() > 0;
-}
-
 // Room in the line's send buffer. A full buffer is pumped once before the
 // chip reports it busy, so a driver polling this bit always makes progress
 // as fast as the host takes the bytes.
@@ -168,11 +163,6 @@ std::uint8_t UartModel::InterruptId() {
     return id;
 }
 
-bool UartModel::InterruptRaised() {
-    if (!(mcr_ & McrOut2)) return false;
-    return PendingSource() != IirNone;
-}
-
 std::uint8_t UartModel::LineStatus() {
     std::uint8_t v = lsrErrors_;
     lsrErrors_ = 0;
@@ -240,6 +230,8 @@ void UartModel::WriteLineControl(std::uint8_t value) {
 
 void UartModel::WriteModemControl(std::uint8_t value) {
     value &= ModemControlBits;
+    // The driver rewrites the same value before every byte it sends.
+    if (value == mcr_) return;
     // In loopback the outputs to the modem are held inactive.
     auto out = [](std::uint8_t mcr, std::uint8_t bit) { return (mcr & bit) && !(mcr & McrLoop); };
     bool dtrWas = out(mcr_, McrDtr), rtsWas = out(mcr_, McrRts);

@@ -11,8 +11,7 @@
 #include <cstdint>
 
 #include "platform/hw/iobus.h"
-
-class HostLine;
+#include "platform/line/line.h"
 
 // Register offsets from the base address.
 namespace UartReg {
@@ -53,7 +52,13 @@ public:
 
     // The chip's interrupt output: an enabled source is pending and OUT2,
     // the PC's gate between the chip and the interrupt controller, is on.
-    bool InterruptRaised();
+    // Asked after every port access: the usual cases (gate off, nothing
+    // enabled, only received data enabled) are answered inline.
+    bool InterruptRaised() {
+        if (!(mcr_ & UartBit::McrOut2) || ier_ == 0) return false;
+        if (ier_ == UartBit::IerReceived) return DataReady();
+        return PendingSource() != UartBit::IirNone;
+    }
 
     // Register state, for tests and for the driver of the machine.
     std::uint8_t ModemControl() const { return mcr_; }
@@ -72,7 +77,10 @@ private:
     std::uint8_t ModemInputs() const;
     void WriteLineControl(std::uint8_t value);
     void WriteModemControl(std::uint8_t value);
-    bool DataReady() const;
+    bool DataReady() const {
+        if (Loopback()) return loopReady_;
+        return line_ != nullptr && line_->InputCount() > 0;
+    }
     bool TransmitRoom();
     bool Loopback() const { return (mcr_ & UartBit::McrLoop) != 0; }
 

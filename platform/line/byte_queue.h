@@ -24,6 +24,10 @@ public:
         const auto* p = static_cast<const std::uint8_t*>(data);
         bytes_.insert(bytes_.end(), p, p + n);
     }
+    void Push(std::uint8_t b) {
+        if (head_ != 0) Compact();
+        bytes_.push_back(b);
+    }
     void Prepend(const void* data, std::size_t n) {
         const auto* p = static_cast<const std::uint8_t*>(data);
         bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(head_), p, p + n);

@@ -40,12 +40,23 @@ std::size_t StreamLine::Expansion() const {
 
 std::size_t StreamLine::SendRoom() const {
     // Without carrier the bytes go nowhere; never make a sender wait for room.
-    if (lost_) return kSendCapacity / Expansion();
-    return sent_.Room() / Expansion();
+    const std::size_t room = lost_ ? kSendCapacity : sent_.Room();
+    if (!utf8_) return telnet_ ? room / 2 : room;
+    return room / Expansion();
 }
 
 void StreamLine::Send(const std::uint8_t* data, std::size_t n) {
-    if (n > 0) everSent_ = true;
+    if (n == 0) return;
+    everSent_ = true;
+    // A driver's single byte of plain text, with room for it: straight in.
+    if (n == 1 && !utf8_ && !lost_ && data[0] != 0xFF && sent_.Room() >= (telnet_ ? 2u : 1u)) {
+        sent_.Push(data[0]);
+        return;
+    }
+    SendQueued(data, n);
+}
+
+void StreamLine::SendQueued(const std::uint8_t* data, std::size_t n) {
     while (n > 0 && !lost_) {
         std::size_t room = SendRoom();
         if (room == 0) {
@@ -60,19 +71,24 @@ void StreamLine::Send(const std::uint8_t* data, std::size_t n) {
 }
 
 void StreamLine::Queue(const std::uint8_t* data, std::size_t n) {
-    const std::uint8_t* p = data;
-    std::size_t len = n;
-    if (utf8_) {
-        // Control codes stay codes (ESC, CR, LF, BEL drive the caller's
-        // terminal); only the characters from 80h up need a UTF-8 form.
-        scratch_.clear();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (data[i] < 0x80) scratch_.push_back(static_cast<char>(data[i]));
-            else AppendUtf8(scratch_, Cp437ToUnicode(data[i]));
-        }
-        p = reinterpret_cast<const std::uint8_t*>(scratch_.data());
-        len = scratch_.size();
+    if (!utf8_) {
+        // CP437 on the wire: the bytes go straight into the send buffer,
+        // under telnet with FFh doubled.
+        if (telnet_)
+            TelnetEscape(data, n, [this](const std::uint8_t* p, std::size_t k) { sent_.Append(p, k); });
+        else
+            sent_.Append(data, n);
+        return;
     }
+    // Control codes stay codes (ESC, CR, LF, BEL drive the caller's
+    // terminal); only the characters from 80h up need a UTF-8 form.
+    scratch_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (data[i] < 0x80) scratch_.push_back(static_cast<char>(data[i]));
+        else AppendUtf8(scratch_, Cp437ToUnicode(data[i]));
+    }
+    const std::uint8_t* p = reinterpret_cast<const std::uint8_t*>(scratch_.data());
+    std::size_t len = scratch_.size();
     if (telnet_) {
         scratch2_.clear();
         telnet_->Encode(p, len, scratch2_);

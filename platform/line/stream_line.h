@@ -76,6 +76,7 @@ private:
     void Flush();
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
+    [[gnu::noinline]] void SendQueued(const std::uint8_t* data, std::size_t n);
     void Queue(const std::uint8_t* data, std::size_t n);
     bool WaitForRoom();
     std::size_t Expansion() const;

@@ -53,10 +53,12 @@ void TelnetCodec::Decode(const std::uint8_t* in, std::size_t n, std::string& dat
     toPeer_ = nullptr;
 }
 
+// The library's telnet_send does exactly this escaping (we use no
+// compression), one event per run; doing it here keeps output in bulk.
 void TelnetCodec::Encode(const std::uint8_t* in, std::size_t n, std::string& toPeer) {
-    toPeer_ = &toPeer;
-    telnet_send(telnet_, reinterpret_cast<const char*>(in), n);
-    toPeer_ = nullptr;
+    TelnetEscape(in, n, [&toPeer](const std::uint8_t* p, std::size_t k) {
+        toPeer.append(reinterpret_cast<const char*>(p), k);
+    });
 }
 
 void TelnetCodec::OnEvent(telnet_t*, telnet_event_t* event, void* self) {

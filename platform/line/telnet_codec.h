@@ -11,10 +11,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 struct telnet_t;
 union telnet_event_t;
+
+// The telnet escaping of data for the peer: every FFh (IAC) doubled, every
+// other byte as it is. append(p, k) gets the result in runs, so plain text
+// goes on in one piece.
+template <typename Append>
+void TelnetEscape(const std::uint8_t* in, std::size_t n, Append&& append) {
+    static constexpr std::uint8_t DoubledIac[2] = {0xFF, 0xFF};
+    while (n > 0) {
+        const void* found = std::memchr(in, 0xFF, n);
+        if (found == nullptr) {
+            append(in, n);
+            return;
+        }
+        const std::size_t run = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - in);
+        if (run > 0) append(in, run);
+        append(DoubledIac, 2);
+        in += run + 1;
+        n -= run + 1;
+    }
+}
 
 class TelnetCodec {
 public:

@@ -1,0 +1,90 @@
+// What the benchmarks share: a reader that takes everything a socket gets,
+// the socket copy that serves as the in-run reference for throughput, and
+// the one-line report every figure is printed in.
+#pragma once
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Reads one end of a socket until it closes, counting the bytes (and
+// keeping them when asked).
+struct Sink {
+    int fd;
+    bool keep;
+    std::atomic<std::size_t> bytes{0};
+    std::string kept;
+    std::thread reader;
+    explicit Sink(int f, bool keepBytes = false) : fd(f), keep(keepBytes) {
+        reader = std::thread([this] {
+            std::vector<char> buf(65536);
+            for (;;) {
+                ssize_t n = read(fd, buf.data(), buf.size());
+                if (n <= 0) break;
+                if (keep) kept.append(buf.data(), static_cast<std::size_t>(n));
+                bytes += static_cast<std::size_t>(n);
+            }
+        });
+    }
+    void Join() {
+        if (reader.joinable()) reader.join();
+        close(fd);
+    }
+};
+
+// The reference: the same bytes written over a socket pair in 4 KiB writes
+// and read by a thread, in MB/s.
+inline double SocketCopyMBps(const std::string& bytes) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return 0;
+    Sink sink(sv[1]);
+    const auto start = Clock::now();
+    for (std::size_t off = 0; off < bytes.size();) {
+        ssize_t n = write(sv[0], bytes.data() + off, std::min<std::size_t>(4096, bytes.size() - off));
+        if (n <= 0) break;
+        off += static_cast<std::size_t>(n);
+    }
+    shutdown(sv[0], SHUT_WR);
+    sink.Join();
+    const double secs = SecondsSince(start);
+    close(sv[0]);
+    return secs > 0 ? bytes.size() / secs / 1e6 : 0;
+}
+
+// One figure: "name: value unit (reference) budget ...: PASS|FAIL".
+// Returns whether the budget was met.
+inline bool Report(const char* name, double value, const char* unit, const std::string& reference,
+                   const std::string& budget, bool met) {
+    std::printf("%-28s %10.3f %-6s %-44s budget %-12s %s\n", name, value, unit, reference.c_str(), budget.c_str(),
+                met ? "PASS" : "FAIL");
+    std::fflush(stdout);
+    return met;
+}
+
+inline std::string Format(const char* fmt, double a) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, a);
+    return buf;
+}
+inline std::string Format(const char* fmt, double a, double b) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, a, b);
+    return buf;
+}
+
+}  // namespace bench
