@@ -9,6 +9,7 @@ namespace {
 ScreenModel g_screen;
 KeyQueue g_keys;
 void (*g_waitHook)(int clockMs) = nullptr;
+bool (*g_endCheck)() = nullptr;
 
 // How long one wait for a key lasts before the queue is looked at again;
 // the wait returns early when a key arrives.
@@ -27,19 +28,22 @@ void FallbackWait() {
     CrtHostInput();
 }
 
+void WaitOnce() {
+    if (g_waitHook)
+        g_waitHook(KeyWaitClockMs);
+    else
+        FallbackWait();
+}
+
 void WaitForKey() {
-    while (g_keys.Empty()) {
-        if (g_waitHook)
-            g_waitHook(KeyWaitClockMs);
-        else
-            FallbackWait();
-    }
+    while (g_keys.Empty()) WaitOnce();
 }
 }  // namespace
 
 ScreenModel& BoundScreen() { return g_screen; }
 KeyQueue& BoundKeys() { return g_keys; }
 void CrtSetWaitHook(void (*wait)(int clockMs)) { g_waitHook = wait; }
+void CrtSetEndCheck(bool (*ended)()) { g_endCheck = ended; }
 
 void CrtWindow(int x1, int y1, int x2, int y2) { g_screen.SetWindow(x1, y1, x2, y2); }
 int CrtWindowTop() { return g_screen.WindowTop(); }
@@ -83,6 +87,11 @@ unsigned char CrtReadKey() {
 std::string CrtReadLine(std::size_t maxLen) {
     std::string line;
     for (;;) {
+        // A terminal that went away (SIGHUP) would never send the Enter.
+        while (g_keys.Empty()) {
+            if (g_endCheck != nullptr && g_endCheck()) return {};
+            WaitOnce();
+        }
         unsigned char ch = CrtReadKey();
         if (ch == KeyExtended) {
             CrtReadKey();  // an extended key has no place in a line

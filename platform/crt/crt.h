@@ -44,8 +44,12 @@ int CrtScreenRows();
 // Keyboard: a normal key is one byte, an extended key 0 then its scan code.
 bool CrtKeyPressed();
 unsigned char CrtReadKey();  // waits in the platform when no key is queued
-// Console line input with local echo, ended by Enter.
+// Console line input with local echo, ended by Enter. When the session is
+// being ended (the end check holds) while no key waits, the line is
+// dropped and the result is empty.
 std::string CrtReadLine(std::size_t maxLen);
+// What CrtReadLine asks while it waits (SIGHUP or SIGTERM arrived).
+void CrtSetEndCheck(bool (*ended)());
 void CrtSound(int hz);
 void CrtNoSound();
 // Memory still available to the program, in whole kilobytes.

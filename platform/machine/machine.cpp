@@ -100,6 +100,7 @@ void MachineStart() {
     DosSetConsoleWriter(ConsoleWriter);
     DosSetBeforeWaitHook(BeforeDelay);
     CrtSetWaitHook(PlatformWait);
+    CrtSetEndCheck(PlatformEndRequested);
     SetLineNotice(LineNotice);
 }
 
@@ -114,6 +115,7 @@ void MachineStartHeadless() {
     SetLineWaitAbort(PlatformEndRequested);
     DosSetBeforeWaitHook(PlatformPumpLines);
     CrtSetWaitHook(PlatformWait);
+    CrtSetEndCheck(PlatformEndRequested);
 }
 
 void MachineAttachLine(int com, std::unique_ptr<HostLine> line, int base, int irq) {

@@ -113,6 +113,10 @@ public:
 // bring the door there.
 struct WaitPlace {
     const char* name;
+    // The caller's carrier is watched there. The viewer's name prompt is
+    // the sysop's own line input: a lost caller is noticed at the pause
+    // after the file, once the sysop has typed the name.
+    bool carrierWatched;
     std::function<void(Faults&)> files;  // extra display files
     std::function<bool(Process&)> reach;
 };
@@ -120,14 +124,14 @@ struct WaitPlace {
 // How the session is cut.
 struct Cut {
     const char* name;
-    std::function<void(Process&)> act;
+    int signal;  // 0: the caller hangs up
 };
 
 TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
     auto none = [](Faults&) {};
     const std::vector<WaitPlace> places = {
-        {"node question", none, [](Process& p) { return p.WaitFor("ASK ", 10); }},
-        {"editor", none,
+        {"node question", true, none, [](Process& p) { return p.WaitFor("ASK ", 10); }},
+        {"editor", true, none,
          [](Process& p) {
              if (!p.WaitFor("ASK ", 10)) return false;
              p.Send("2\r");
@@ -135,11 +139,11 @@ TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
              p.Send("half a mess");
              return p.WaitFor("half a mess", 10);
          }},
-        {"more prompt", [](Faults& f) { f.Door("OLMWTOP.PCB", Lines(40, "WTOP")); },
+        {"more prompt", true, [](Faults& f) { f.Door("OLMWTOP.PCB", Lines(40, "WTOP")); },
          [](Process& p) { return p.WaitFor("More (Y/n/ns)?", 10); }},
-        {"pause prompt", [](Faults& f) { f.Door("OLMTOP.PCB", "TOP@PAUSE@\r\n"); },
+        {"pause prompt", true, [](Faults& f) { f.Door("OLMTOP.PCB", "TOP@PAUSE@\r\n"); },
          [](Process& p) { return p.WaitFor("Press any key", 10); }},
-        {"line chat", none,
+        {"line chat", true, none,
          [](Process& p) {
              if (!p.WaitFor("ASK ", 10)) return false;
              p.TypeLocal("\x1bOP");  // F1
@@ -147,7 +151,7 @@ TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
              p.Send("hello sysop");
              return p.WaitForText("hello sysop", 10);
          }},
-        {"split chat", none,
+        {"split chat", true, none,
          [](Process& p) {
              if (!p.WaitFor("ASK ", 10)) return false;
              p.TypeLocal("\x1bOR");  // F3
@@ -155,7 +159,13 @@ TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
              p.Send("hello sysop");
              return p.WaitForText("hello sysop", 10);
          }},
-        {"file viewer's key prompt",
+        {"file viewer's name prompt", false, none,
+         [](Process& p) {
+             if (!p.WaitFor("ASK ", 10)) return false;
+             p.TypeLocal("\x1bv");  // Alt-V
+             return p.WaitForPty("filename", 10);
+         }},
+        {"file viewer's key prompt", true,
          [](Faults& f) { f.bbs.WriteFile(f.bbs.door + "/VIEWME.TXT", "VIEWED\r\n"); },
          [](Process& p) {
              if (!p.WaitFor("ASK ", 10)) return false;
@@ -166,12 +176,13 @@ TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
          }},
     };
     const std::vector<Cut> cuts = {
-        {"caller hangs up", [](Process& p) { p.CloseCaller(); }},
-        {"SIGHUP", [](Process& p) { p.Signal(SIGHUP); }},
-        {"SIGTERM", [](Process& p) { p.Signal(SIGTERM); }},
+        {"caller hangs up", 0},
+        {"SIGHUP", SIGHUP},
+        {"SIGTERM", SIGTERM},
     };
     for (const WaitPlace& place : places) {
         for (const Cut& cut : cuts) {
+            if (!place.carrierWatched && cut.signal == 0) continue;
             SCOPED_TRACE(std::string(place.name) + ", " + cut.name);
             SetUp();
             std::remove((bbs.system + "/SXPAGE.2").c_str());
@@ -185,7 +196,8 @@ TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
                 EXPECT_EQ(NodeStatus(1), 17);
             }
             double cutAt = Now();
-            cut.act(p);
+            if (cut.signal == 0) p.CloseCaller();
+            else p.Signal(cut.signal);
             int code = p.Wait(5);
             double took = Now() - cutAt;
             EXPECT_EQ(code, 0) << p.err;
