@@ -307,6 +307,7 @@ void LocalAnsiChar(unsigned char ch) {
 }
 
 void LocalAnsiText(const Str255& text) {
+    if (text.empty()) return;
     Str255 copy = text;  // a command may print; the caller's text stays as it was
     const std::string_view v = copy.view();
     std::size_t i = 0;

@@ -239,11 +239,8 @@ bool IsColourCode(const Str255& text, std::size_t pos) {
 }  // namespace
 
 Pieces ExpandMacros(const Str255& text, Pass pass) {
-    ExpansionState st;  // every field is set here or by its constructor
-    st.Pos = 1;
-    st.Width = 1;
-    st.Piece = 0;
-    st.AfterMacro = false;
+    Pieces out;
+    ExpansionState st(out);
     while (st.Pos <= text.size()) {
         const std::size_t pos = st.Pos;
         if (RunCharacter(text.At(pos)))
@@ -259,5 +256,5 @@ Pieces ExpandMacros(const Str255& text, Pass pass) {
         else
             WidthSuffix(text, st);
     }
-    return st.out;
+    return out;
 }

@@ -12,13 +12,14 @@ struct Pieces {
 
 // The working state of one expansion; every call has its own.
 struct ExpansionState {
-    std::uint16_t Pos;
-    std::uint8_t Width;
-    std::uint8_t Piece;      // 0, 1 or 2
+    explicit ExpansionState(Pieces& result) : out(result) {}
+    std::uint16_t Pos = 1;
+    std::uint8_t Width = 1;
+    std::uint8_t Piece = 0;  // 0, 1 or 2
     Str255 LastValue;
-    bool AfterMacro;
+    bool AfterMacro = false;
     Str255 Value;
-    Pieces out;
+    Pieces& out;             // the pieces being filled: the call's result
 };
 
 Pieces ExpandMacros(const Str255& text, Pass pass);

@@ -19,7 +19,9 @@ struct CountedString {
     std::uint8_t len;
     char ch[N];
 
-    CountedString() : len(0) { std::memset(ch, 0, N); }
+    // An empty text. Only the length is set: what lies beyond the length is
+    // never read, and Set (which record fields are filled with) clears it.
+    CountedString() : len(0) {}
     CountedString(std::string_view s) { Set(s); }
     CountedString(const char* s) { Set(std::string_view(s)); }
     CountedString(const std::string& s) { Set(std::string_view(s)); }
