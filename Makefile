@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 NODE ?= 1
 
-.PHONY: all test demo clean test-asan fuzz install
+.PHONY: all test demo clean test-asan fuzz install bench
 
 all:
 	@cmake -S . -B $(BUILD) >/dev/null
@@ -11,6 +11,14 @@ all:
 
 test: all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Builds and runs the benchmarks; each prints its figure, the in-run
+# reference, the budget and PASS or FAIL (docs/benchmarks.md).
+BENCHES = bench_display bench_print bench_latency bench_idle
+bench:
+	@cmake -S . -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target olm $(BENCHES)
+	@status=0; for b in $(BENCHES); do $(BUILD)/$$b || status=1; done; exit $$status
 
 demo: all
 	@bash demo/run-demo.sh $(BUILD) $(NODE)

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bbs.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -74,6 +76,32 @@ inline bool Report(const char* name, double value, const char* unit, const std::
                 met ? "PASS" : "FAIL");
     std::fflush(stdout);
     return met;
+}
+
+// The value below which the given share of the samples lie (0.5 median).
+inline double Percentile(std::vector<double> samples, double share) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    std::size_t i = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
+    return samples[std::min(i, samples.size() - 1)];
+}
+
+// A door tree for the benchmarks that run the real program: caller ANN LEE
+// on node 1, a user on node 2, the door's display files short, so that the
+// door reaches its node question ("ASK ") at once.
+inline void WriteDoorTree(BbsTree& bbs, int driver) {
+    bbs.config.ComBaud = 38400;
+    bbs.config.ComDriver = static_cast<std::uint8_t>(driver);
+    SetText(bbs.info.Emulation, "ANS");
+    bbs.WriteAll(1);
+    bbs.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
+    bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
+    const char* files[][2] = {
+        {"OLMTOP.PCB", "TOP\r\n"},   {"OLMWTOP.PCB", "WTOP\r\n"}, {"OLMWMID.PCB", "MID @MCI1@\r\n"},
+        {"OLMWBOT.PCB", "WBOT\r\n"}, {"OLMMID.PCB", "ASK "},       {"OLMEDIT.PCB", "EDIT\r\n"},
+        {"OLMSEND.PCB", "SENT\r\n"}, {"OLMABORT.PCB", "ABORTED\r\n"}, {"OLMNOT.PCB", "NOT\r\n"},
+    };
+    for (const auto& f : files) bbs.WriteFile(bbs.door + "/" + f[0], f[1]);
 }
 
 inline std::string Format(const char* fmt, double a) {

@@ -65,6 +65,7 @@ void SetLineParameters(HostLine& line, std::uint8_t code) {
 // Function 01h: waits for room while the caller is there; a line that
 // lost its caller takes the byte (and drops it), as a FOSSIL does.
 void SendChar(HostLine& line, std::uint8_t b) {
+    if (line.TrySend(b)) return;  // room now: the usual case
     while (!HasRoom(line) && line.Carrier()) {
         if (!WaitStep()) break;
     }

@@ -38,6 +38,13 @@ public:
     // Room left in the send buffer; Send beyond it pumps first.
     virtual std::size_t SendRoom() const = 0;
     virtual void Send(const std::uint8_t* data, std::size_t n) = 0;
+    // Sends one byte when the send buffer has room for it now, without
+    // pumping or waiting; false (nothing sent) when it has not.
+    virtual bool TrySend(std::uint8_t b) {
+        if (SendRoom() == 0) return false;
+        Send(&b, 1);
+        return true;
+    }
     // Writes buffered output and reads what has arrived, without blocking.
     virtual void Pump() = 0;
     // Waits until all buffered output has been written (or carrier is lost).

@@ -45,15 +45,26 @@ std::size_t StreamLine::SendRoom() const {
     return room / Expansion();
 }
 
+// A driver's single byte of plain text, with room for it, goes straight in.
+bool StreamLine::PushPlain(std::uint8_t b) {
+    if (utf8_ || lost_ || b == 0xFF || sent_.Room() < (telnet_ ? 2u : 1u)) return false;
+    everSent_ = true;
+    sent_.Push(b);
+    return true;
+}
+
 void StreamLine::Send(const std::uint8_t* data, std::size_t n) {
     if (n == 0) return;
     everSent_ = true;
-    // A driver's single byte of plain text, with room for it: straight in.
-    if (n == 1 && !utf8_ && !lost_ && data[0] != 0xFF && sent_.Room() >= (telnet_ ? 2u : 1u)) {
-        sent_.Push(data[0]);
-        return;
-    }
+    if (n == 1 && PushPlain(data[0])) return;
     SendQueued(data, n);
+}
+
+bool StreamLine::TrySend(std::uint8_t b) {
+    if (PushPlain(b)) return true;
+    if (SendRoom() == 0) return false;
+    Send(&b, 1);
+    return true;
 }
 
 void StreamLine::SendQueued(const std::uint8_t* data, std::size_t n) {

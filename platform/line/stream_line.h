@@ -43,6 +43,7 @@ public:
     int ReadInput() override { return received_.Pop(); }
     std::size_t SendRoom() const override;
     void Send(const std::uint8_t* data, std::size_t n) override;
+    bool TrySend(std::uint8_t b) override;
     void Pump() override;
     void Drain() override;
 
@@ -76,6 +77,7 @@ private:
     void Flush();
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
+    bool PushPlain(std::uint8_t b);
     [[gnu::noinline]] void SendQueued(const std::uint8_t* data, std::size_t n);
     void Queue(const std::uint8_t* data, std::size_t n);
     bool WaitForRoom();
