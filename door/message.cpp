@@ -30,7 +30,8 @@ void ShowWithEntries(const char* file) {
 // The node question's display file gets the node count and the texts of
 // the last node line.
 void AskForNode() {
-    NodeStatusRecord none{};
+    NodeStatusRecord none;
+    ZeroRecord(none);
     MciAdd(NodeText(Config.NodeCount));
     AddNodeLineTexts(LastNodeRecord ? *LastNodeRecord : none, LastStatusText, Config.NodeCount);
     ShowWithEntries("OLMMID.PCB");
@@ -53,7 +54,7 @@ void RunDoor() {
 
     Str255 destText = ReadLine(DestAnswerLength);
     int destNode = TextToInt(destText);
-    auto* dest = new NodeStatusRecord{};
+    auto* dest = NewZeroRecord<NodeStatusRecord>();
 
     if (!DestinationAccepted(destNode, *dest)) {
         PrintLn("");

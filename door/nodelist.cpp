@@ -75,7 +75,7 @@ void AddNodeLineTexts(const NodeStatusRecord& rec, const Str255& statusText, int
 }
 
 void ShowNodeList() {
-    LastNodeRecord = new NodeStatusRecord{};
+    LastNodeRecord = NewZeroRecord<NodeStatusRecord>();
     if (!ReadWhoList()) return;
     ShowDisplayFile("OLMWTOP");
     for (int n = 1; n <= Config.NodeCount; ++n) {

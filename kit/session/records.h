@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kit/util/counted.h"
 #include "kit/util/le.h"
@@ -343,3 +344,15 @@ OLM_CHECK_FIELD(NodeStatusRecord, NodeOff, 105);
 CountedString<30> ProtocolName(const ConfigRecord& cfg, int n);
 // Directory of language n's display files; the same bound applies.
 CountedString<60> LanguageDir(const ConfigRecord& cfg, int n);
+
+// A record of all zero bytes, as a record whose file is missing reads.
+template <typename Record>
+inline Record* NewZeroRecord() {
+    auto* r = new Record;
+    std::memset(static_cast<void*>(r), 0, sizeof(Record));
+    return r;
+}
+template <typename Record>
+inline void ZeroRecord(Record& r) {
+    std::memset(static_cast<void*>(&r), 0, sizeof(Record));
+}

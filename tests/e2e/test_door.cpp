@@ -139,13 +139,15 @@ TEST_F(DoorTest, NodeMarkerPushedPastTheLineLengthStays) {
 TEST_F(DoorTest, NodeListShowsPresentNodesWithTheirTexts) {
     bbs.config.NodeCount = 7;
     bbs.WriteConfig(1);
-    NodeStatusRecord off{};
+    NodeStatusRecord off;
+    ZeroRecord(off);
     SetText(off.UserName, "OLD TOM");
     off.Status = 6;
     off.NodeOff = 1;
     bbs.WriteNodeStatus(4, off);
     bbs.WriteFile(bbs.system + "/BBS5.DAT", "");  // presence without a status file
-    NodeStatusRecord seven{};
+    NodeStatusRecord seven;
+    ZeroRecord(seven);
     seven.Status = 0;
     bbs.WriteNodeStatus(7, seven);
     Door("WHO.LST", "Desk\r\nFront room\r\nQuay\r\nHarbour\r\nTelnet\r\n");

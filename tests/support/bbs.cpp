@@ -32,6 +32,9 @@ BbsTree::BbsTree(int node) {
     lang = home + "/LANG1";
     door = root.path + "/DOOR";
     for (const auto& d : {home, system, text, log, lang, door}) fs::create_directories(d);
+    // Records start as all zero bytes, as the BBS writes them.
+    ZeroRecord(config);
+    ZeroRecord(info);
 
     SetText(config.BoardName, "The Tavern");
     SetText(config.SysopName, "Sysop Sam");
@@ -93,7 +96,8 @@ void BbsTree::WriteNodeStatus(int node, const NodeStatusRecord& rec, bool presen
 }
 
 void BbsTree::AddCaller(int node, const char* name, const char* city, int status, const char* activity) {
-    NodeStatusRecord rec{};
+    NodeStatusRecord rec;
+    ZeroRecord(rec);
     SetText(rec.UserName, name);
     SetText(rec.UserLocation, city);
     rec.Status = static_cast<std::uint8_t>(status);

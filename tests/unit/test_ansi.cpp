@@ -152,7 +152,7 @@ protected:
         MachineStartHeadless();
         CrtSetMemAvailKb(640);  // the status line's figure stays put
         ResetKitState();
-        Session = new SessionRecord{};
+        Session = NewZeroRecord<SessionRecord>();
         Session->ScreenLines = Rows;
         Config.Lines25 = 1;
         Config.StatusForeground = 15;

@@ -36,7 +36,7 @@ protected:
         MachineStartHeadless();
         ResetKitState();
         CrtResetModel(25);
-        Session = new SessionRecord{};
+        Session = NewZeroRecord<SessionRecord>();
         Session->ScreenLines = 25;
         Session->StatusPage = 1;
         Config.Lines25 = 1;

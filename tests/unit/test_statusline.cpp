@@ -36,7 +36,7 @@ protected:
         CrtSetMemAvailKb(640);  // the status line's figure stays put
         ResetKitState();
         CrtResetModel(Rows);
-        Session = new SessionRecord{};
+        Session = NewZeroRecord<SessionRecord>();
         Session->ScreenLines = Rows;
         Session->StatusPage = 1;
         Config.Lines25 = 1;
