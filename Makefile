@@ -24,16 +24,17 @@ demo: all
 	@bash demo/run-demo.sh $(BUILD) $(NODE)
 
 test-asan:
-	@cmake -S . -B build-asan -DOLM_SANITIZE=ON >/dev/null
+	@cmake -S . -B build-asan -DOLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 # make fuzz SECONDS=60 runs every fuzz target that long on its corpus.
 SECONDS ?= 20
+FUZZ_JOBS ?= $(JOBS)
 fuzz:
-	@cmake -S . -B build-fuzz -DOLM_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake -S . -B build-fuzz -DOLM_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
-	@bash fuzz/run.sh build-fuzz $(SECONDS)
+	@bash fuzz/run.sh build-fuzz $(SECONDS) $(FUZZ_JOBS)
 
 # make install [DESTDIR=/tmp/x] [PREFIX=/usr/local]
 PREFIX ?= /usr/local
@@ -41,4 +42,4 @@ install: all
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz
