@@ -18,42 +18,7 @@
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
 #include "tests/support/bbs.h"
-
-// The caller's side of COM1: bytes the caller types, what the caller
-// received, the modem signals.
-class ScriptedLine : public HostLine {
-public:
-    std::string typed;       // bytes still to arrive from the caller
-    std::string received;    // every byte sent to the caller
-    bool carrier = true, ring = false, dtr = true;
-    int dtrDrops = 0;
-
-    std::size_t InputCount() const override { return typed.size(); }
-    int PeekInput() const override { return typed.empty() ? -1 : static_cast<unsigned char>(typed[0]); }
-    int ReadInput() override {
-        int b = PeekInput();
-        if (b >= 0) typed.erase(0, 1);
-        return b;
-    }
-    std::size_t SendRoom() const override { return 1 << 20; }
-    void Send(const std::uint8_t* data, std::size_t n) override {
-        received.append(reinterpret_cast<const char*>(data), n);
-    }
-    void Pump() override {}
-    void Drain() override {}
-    bool Carrier() override { return carrier; }
-    bool Ring() override { return ring; }
-    bool Cts() override { return true; }
-    bool Dsr() override { return true; }
-    void SetDtr(bool on) override {
-        if (dtr && !on) ++dtrDrops;
-        dtr = on;
-    }
-    void SetRts(bool) override {}
-    void Configure(unsigned long, int, char, int) override {}
-    int PollFd() const override { return -1; }
-    short PollEvents() const override { return 0; }
-};
+#include "tests/support/fake_line.h"
 
 inline DosDateTime At(int hour, int minute, int second) { return {2026, 12, 22, hour, minute, second, 0}; }
 
@@ -77,7 +42,7 @@ inline void ReportScreenAtExit() {
 class InputSession : public ::testing::Test {
 protected:
     BbsTree tree{1};
-    ScriptedLine* caller = nullptr;
+    CallerLine* caller = nullptr;
 
     void TearDown() override { ResetKitState(); }
 
@@ -88,9 +53,7 @@ protected:
         MachineStartHeadless();
         DosSetTestClock(clock, rate);
         if (withCaller) {
-            auto line = std::make_unique<ScriptedLine>();
-            caller = line.get();
-            MachineAttachLine(1, std::move(line));
+            caller = AttachFakeLine<CallerLine>(1);
             tree.config.ComBaud = 2400;
         }
         tree.WriteAll(1);

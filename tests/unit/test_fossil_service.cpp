@@ -9,51 +9,14 @@
 #include "platform/hw/pc.h"
 #include "platform/hw/pcmachine.h"
 #include "platform/line/line.h"
+#include "tests/support/fake_line.h"
 
 namespace {
 
-class ScriptLine : public HostLine {
+// A line with an 8-byte send buffer.
+class ScriptLine : public FakeLine {
 public:
-    std::deque<std::uint8_t> input;
-    std::string sent;
-    std::size_t room = 8, capacity = 8;
-    bool pumpFrees = true;
-    bool carrier = true, ring = false;
-    int drains = 0;
-    std::vector<bool> dtr;
-    std::vector<std::string> setups;
-
-    std::size_t InputCount() const override { return input.size(); }
-    int PeekInput() const override { return input.empty() ? -1 : input.front(); }
-    int ReadInput() override {
-        if (input.empty()) return -1;
-        int b = input.front();
-        input.pop_front();
-        return b;
-    }
-    std::size_t SendRoom() const override { return room; }
-    void Send(const std::uint8_t* data, std::size_t n) override {
-        sent.append(reinterpret_cast<const char*>(data), n);
-        room = n > room ? 0 : room - n;
-    }
-    void Pump() override {
-        if (pumpFrees) room = capacity;
-    }
-    void Drain() override {
-        ++drains;
-        room = capacity;
-    }
-    bool Carrier() override { return carrier; }
-    bool Ring() override { return ring; }
-    bool Cts() override { return true; }
-    bool Dsr() override { return true; }
-    void SetDtr(bool on) override { dtr.push_back(on); }
-    void SetRts(bool) override {}
-    void Configure(unsigned long speed, int dataBits, char parity, int stopBits) override {
-        setups.push_back(std::to_string(speed) + " " + std::to_string(dataBits) + parity + std::to_string(stopBits));
-    }
-    int PollFd() const override { return -1; }
-    short PollEvents() const override { return 0; }
+    ScriptLine() : FakeLine(8) {}
 };
 
 // What the platform wait does to the line, set by each test.
@@ -141,7 +104,7 @@ TEST_F(Fossil, LineParametersFromTheCode) {
         line->setups.clear();
         Registers r = Call(0x00, c.al);
         ASSERT_EQ(line->setups.size(), 1u);
-        EXPECT_EQ(line->setups[0], c.setup) << "AL " << int(c.al);
+        EXPECT_EQ(line->setups[0].Text(), c.setup) << "AL " << int(c.al);
         EXPECT_EQ(r.al() & 0x08, 0x08);
     }
 }

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <deque>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,22 +20,15 @@
 #include "platform/hw/pcmachine.h"
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
+#include "tests/support/fake_line.h"
 
 namespace {
 
 // A line on one end of a socket pair: Pump moves bytes, nothing else.
-class SocketLine : public HostLine {
+class SocketLine : public FakeLine {
 public:
     explicit SocketLine(int fd) : fd_(fd) {}
     ~SocketLine() override { close(fd_); }
-    std::size_t InputCount() const override { return in_.size(); }
-    int PeekInput() const override { return in_.empty() ? -1 : in_.front(); }
-    int ReadInput() override {
-        if (in_.empty()) return -1;
-        int b = in_.front();
-        in_.pop_front();
-        return b;
-    }
     std::size_t SendRoom() const override { return out_.size() < 256 ? 256 - out_.size() : 0; }
     void Send(const std::uint8_t* data, std::size_t n) override { out_.append(reinterpret_cast<const char*>(data), n); }
     void Pump() override {
@@ -48,23 +40,14 @@ public:
         }
         char buf[256];
         ssize_t n;
-        while ((n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0) in_.insert(in_.end(), buf, buf + n);
+        while ((n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0) input.insert(input.end(), buf, buf + n);
     }
     void Drain() override { Pump(); }
-    bool Carrier() override { return true; }
-    bool Ring() override { return false; }
-    bool Cts() override { return true; }
-    bool Dsr() override { return true; }
-    void SetDtr(bool) override {}
-    void SetRts(bool) override {}
-    void Configure(unsigned long, int, char, int) override {}
     int PollFd() const override { return fd_; }
     short PollEvents() const override { return static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)); }
-    int pumps = 0;
 
 private:
     int fd_;
-    std::deque<std::uint8_t> in_;
     std::string out_;
 };
 

@@ -1,40 +1,20 @@
 // The 8259 master controller and the delivery of interrupts to vectors.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "platform/hw/pc.h"
 #include "platform/hw/pcmachine.h"
 #include "platform/hw/pic.h"
 #include "platform/line/line.h"
+#include "tests/support/fake_line.h"
 
 namespace {
 
-class InputLine : public HostLine {
+// A line that only hands out its input; what is sent to it goes nowhere.
+class InputLine : public FakeLine {
 public:
-    std::deque<std::uint8_t> input;
-    std::size_t InputCount() const override { return input.size(); }
-    int PeekInput() const override { return input.empty() ? -1 : input.front(); }
-    int ReadInput() override {
-        if (input.empty()) return -1;
-        int b = input.front();
-        input.pop_front();
-        return b;
-    }
-    std::size_t SendRoom() const override { return 64; }
-    void Send(const std::uint8_t*, std::size_t) override {}
-    void Pump() override {}
-    void Drain() override {}
-    bool Carrier() override { return true; }
-    bool Ring() override { return false; }
-    bool Cts() override { return true; }
-    bool Dsr() override { return true; }
-    void SetDtr(bool) override {}
-    void SetRts(bool) override {}
-    void Configure(unsigned long, int, char, int) override {}
-    int PollFd() const override { return -1; }
-    short PollEvents() const override { return 0; }
+    InputLine() { room = capacity = 64; }
 };
 
 TEST(Pic, MaskRegisterAtPort21) {

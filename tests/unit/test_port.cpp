@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,38 +14,9 @@
 #include "platform/hw/pc.h"
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
+#include "tests/support/fake_line.h"
 
 namespace {
-
-class ScriptLine : public HostLine {
-public:
-    std::deque<std::uint8_t> input;
-    std::string sent;
-    bool carrier = true, ring = false;
-    int dtrChanges = 0;
-
-    std::size_t InputCount() const override { return input.size(); }
-    int PeekInput() const override { return input.empty() ? -1 : input.front(); }
-    int ReadInput() override {
-        if (input.empty()) return -1;
-        int b = input.front();
-        input.pop_front();
-        return b;
-    }
-    std::size_t SendRoom() const override { return 4096; }
-    void Send(const std::uint8_t* data, std::size_t n) override { sent.append(reinterpret_cast<const char*>(data), n); }
-    void Pump() override {}
-    void Drain() override {}
-    bool Carrier() override { return carrier; }
-    bool Ring() override { return ring; }
-    bool Cts() override { return true; }
-    bool Dsr() override { return true; }
-    void SetDtr(bool) override { ++dtrChanges; }
-    void SetRts(bool) override {}
-    void Configure(unsigned long, int, char, int) override {}
-    int PollFd() const override { return -1; }
-    short PollEvents() const override { return 0; }
-};
 
 std::vector<Registers> fossilCalls;
 std::string fossilSent;
@@ -62,7 +32,7 @@ void RecordingFossil(Registers& r) {
 
 class PortInterface : public ::testing::Test {
 protected:
-    ScriptLine* line = nullptr;
+    FakeLine* line = nullptr;
 
     void SetUp() override {
         ResetKitState();
@@ -85,9 +55,7 @@ protected:
         ResetKitState();
     }
     void Attach(int com, int base, int irq) {
-        auto l = std::make_unique<ScriptLine>();
-        line = l.get();
-        MachineAttachLine(com, std::move(l), base, irq);
+        line = AttachFakeLine(com, base, irq);
     }
     std::string SentToLine() {
         PlatformWait(0);
@@ -102,7 +70,7 @@ TEST_F(PortInterface, NoSpeedMeansNoPortWhateverTheDriver) {
         Config.ComDriver = static_cast<std::uint8_t>(driver);
         PortOut(0x21, 0xFF);
         line->input = {'a', 'b'};
-        int dtrBefore = line->dtrChanges;
+        std::size_t dtrBefore = line->dtr.size();
         PortOpen();
         EXPECT_FALSE(Uart.open);
         EXPECT_EQ(GetIntVec(0x0C), nullptr);
@@ -117,7 +85,7 @@ TEST_F(PortInterface, NoSpeedMeansNoPortWhateverTheDriver) {
         PortHangUp();
         PortClose();
         EXPECT_EQ(SentToLine(), "");
-        EXPECT_EQ(line->dtrChanges, dtrBefore);
+        EXPECT_EQ(line->dtr.size(), dtrBefore);
         EXPECT_TRUE(fossilCalls.empty());
     }
 }

@@ -2,7 +2,6 @@
 // line side is a small scripted line.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,40 +11,16 @@
 #include "platform/hw/pc.h"
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
+#include "tests/support/fake_line.h"
 
 namespace {
 
-// A line whose input, output and modem signals the test controls.
-class ScriptLine : public HostLine {
+// A fake line that keeps only the DTR changes, in order.
+class ScriptLine : public FakeLine {
 public:
-    std::deque<std::uint8_t> input;
-    std::string sent;
-    bool carrier = true, ring = false, cts = true;
-    std::vector<bool> dtr;  // every DTR change, in order
-
-    std::size_t InputCount() const override { return input.size(); }
-    int PeekInput() const override { return input.empty() ? -1 : input.front(); }
-    int ReadInput() override {
-        if (input.empty()) return -1;
-        int b = input.front();
-        input.pop_front();
-        return b;
-    }
-    std::size_t SendRoom() const override { return 4096; }
-    void Send(const std::uint8_t* data, std::size_t n) override { sent.append(reinterpret_cast<const char*>(data), n); }
-    void Pump() override {}
-    void Drain() override {}
-    bool Carrier() override { return carrier; }
-    bool Ring() override { return ring; }
-    bool Cts() override { return cts; }
-    bool Dsr() override { return true; }
     void SetDtr(bool on) override {
         if (dtr.empty() || dtr.back() != on) dtr.push_back(on);
     }
-    void SetRts(bool) override {}
-    void Configure(unsigned long, int, char, int) override {}
-    int PollFd() const override { return -1; }
-    short PollEvents() const override { return 0; }
 };
 
 constexpr std::uint16_t Com2 = 0x2F8;
@@ -68,9 +43,7 @@ protected:
     void TearDown() override { UartClose(); }
 
     void Attach(int com, int base = -1, int irq = -1) {
-        auto l = std::make_unique<ScriptLine>();
-        line = l.get();
-        MachineAttachLine(com, std::move(l), base, irq);
+        line = AttachFakeLine<ScriptLine>(com, base, irq);
     }
     void Open(int port = 2, unsigned long speed = 9600, char parity = 'N', int dataBits = 8, int stopBits = 1) {
         ASSERT_TRUE(UartOpen(port, speed, 0, 0, 0, dataBits, parity, stopBits));

@@ -1,67 +1,23 @@
 // The 8250 model's registers as a driver sees them, over a scripted line.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/hw/pcmachine.h"
 #include "platform/hw/uartmodel.h"
 #include "platform/line/line.h"
+#include "tests/support/fake_line.h"
 
 namespace {
 
 using namespace UartReg;
 using namespace UartBit;
 
-// A line whose signals and buffers the test sets; it records what the chip
-// asked of it.
-class ScriptLine : public HostLine {
+// A line with a 16-byte send buffer.
+class ScriptLine : public FakeLine {
 public:
-    std::deque<std::uint8_t> input;
-    std::string sent;
-    std::size_t room = 16, capacity = 16;
-    bool pumpFrees = true;
-    bool carrier = true, ring = false, cts = true, dsr = true;
-    int pumps = 0;
-    std::vector<bool> dtr, rts;
-    struct Setup {
-        unsigned long speed;
-        int dataBits;
-        char parity;
-        int stopBits;
-    };
-    std::vector<Setup> setups;
-
-    std::size_t InputCount() const override { return input.size(); }
-    int PeekInput() const override { return input.empty() ? -1 : input.front(); }
-    int ReadInput() override {
-        if (input.empty()) return -1;
-        int b = input.front();
-        input.pop_front();
-        return b;
-    }
-    std::size_t SendRoom() const override { return room; }
-    void Send(const std::uint8_t* data, std::size_t n) override {
-        sent.append(reinterpret_cast<const char*>(data), n);
-        room = n > room ? 0 : room - n;
-    }
-    void Pump() override {
-        ++pumps;
-        if (pumpFrees) room = capacity;
-    }
-    void Drain() override { room = capacity; }
-    bool Carrier() override { return carrier; }
-    bool Ring() override { return ring; }
-    bool Cts() override { return cts; }
-    bool Dsr() override { return dsr; }
-    void SetDtr(bool on) override { dtr.push_back(on); }
-    void SetRts(bool on) override { rts.push_back(on); }
-    void Configure(unsigned long speed, int dataBits, char parity, int stopBits) override {
-        setups.push_back({speed, dataBits, parity, stopBits});
-    }
-    int PollFd() const override { return -1; }
-    short PollEvents() const override { return 0; }
+    ScriptLine() : FakeLine(16) {}
 };
 
 struct Chip {
