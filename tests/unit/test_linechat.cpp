@@ -5,128 +5,25 @@
 // before, so the two sides can alternate.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "kit/comm/uart.h"
 #include "kit/console/linechat.h"
 #include "kit/console/wordwrap.h"
 #include "kit/session/globals.h"
-#include "kit/session/startup.h"
 #include "platform/crt/crt.h"
 #include "platform/dos/dos.h"
-#include "platform/line/line.h"
-#include "platform/machine/machine.h"
-#include "tests/support/bbs.h"
 #include "tests/support/screens.h"
+#include "tests/unit/chat_session.h"
 
 namespace {
 
-struct Turn {
-    enum Kind { Local, LocalExtended, Caller, Check } kind;
-    unsigned char key = 0;
-    std::function<void()> check;
-};
-
-// The caller's line, which also plays the script: at a wait in which the
-// chat has nothing left to take, the next turn is handed out.
-class TurnLine : public HostLine {
-public:
-    std::string typed, received;
-    std::deque<Turn> turns;
-    int dtrDrops = 0;
-
-    std::size_t InputCount() const override { return typed.size(); }
-    int PeekInput() const override { return typed.empty() ? -1 : static_cast<unsigned char>(typed[0]); }
-    int ReadInput() override {
-        int b = PeekInput();
-        if (b >= 0) typed.erase(0, 1);
-        return b;
-    }
-    std::size_t SendRoom() const override { return 1 << 20; }
-    void Send(const std::uint8_t* data, std::size_t n) override {
-        received.append(reinterpret_cast<const char*>(data), n);
-    }
-    void Pump() override {
-        if (!typed.empty() || CrtKeyPressed()) {
-            quiet_ = 0;
-            return;
-        }
-        if (++quiet_ < QuietPumps) return;
-        quiet_ = 0;
-        if (turns.empty()) {
-            // A chat still running after its script ends: leave it.
-            if (++idle_ > 1000) CrtPushKey(27);
-            return;
-        }
-        Turn t = turns.front();
-        turns.pop_front();
-        switch (t.kind) {
-            case Turn::Local: CrtPushKey(t.key); break;
-            case Turn::LocalExtended: CrtPushExtendedKey(t.key); break;
-            case Turn::Caller: typed += static_cast<char>(t.key); break;
-            case Turn::Check: t.check(); break;
-        }
-    }
-    void Drain() override {}
-    bool Carrier() override { return true; }
-    bool Ring() override { return false; }
-    bool Cts() override { return true; }
-    bool Dsr() override { return true; }
-    void SetDtr(bool on) override {
-        if (dtr_ && !on) ++dtrDrops;
-        dtr_ = on;
-    }
-    void SetRts(bool) override {}
-    void Configure(unsigned long, int, char, int) override {}
-    int PollFd() const override { return -1; }
-    short PollEvents() const override { return 0; }
-
-private:
-    static constexpr int QuietPumps = 2;
-    int quiet_ = 0, idle_ = 0;
-    bool dtr_ = true;
-};
-
-class LineChatTest : public ::testing::Test {
+class LineChatTest : public ChatSession {
 protected:
-    BbsTree tree{1};
-    TurnLine* line = nullptr;
-
-    void SetUp() override {
-        ResetKitState();
-        MachineStartHeadless();
-        // A fast clock keeps the idle waits short; the caller has hours left.
-        DosSetTestClock({2026, 12, 22, 10, 0, 0, 0}, 100.0);
-        auto l = std::make_unique<TurnLine>();
-        line = l.get();
-        MachineAttachLine(1, std::move(l));
-        tree.config.ComBaud = 2400;
-        tree.info.SecondsLeft = 100 * 3600;
-        tree.WriteAll(1);
+    void WriteChatFiles() override {
         tree.WriteFile(tree.text + "/WORDWRAP.CFG", "BTW by_the_way\r\nIMHO in_my_humble_opinion\r\n");
-        setenv("TAVERN", tree.home.c_str(), 1);
-        UartReset();
-        char prog[] = "olm", node[] = "1";
-        char* argv[] = {prog, node, nullptr};
-        StartKit(2, argv);
-        line->received.clear();
     }
-    void TearDown() override {
-        EXPECT_TRUE(line->turns.empty()) << "the chat ended before its script";
-        ResetKitState();
-    }
-
-    void Sysop(const std::string& keys) {
-        for (char c : keys) line->turns.push_back({Turn::Local, static_cast<unsigned char>(c), {}});
-    }
-    void Caller(const std::string& bytes) {
-        for (char c : bytes) line->turns.push_back({Turn::Caller, static_cast<unsigned char>(c), {}});
-    }
-    void Then(std::function<void()> check) { line->turns.push_back({Turn::Check, 0, std::move(check)}); }
 
     // Runs the chat to the sysop's ESC after the script.
     void Chat(std::uint8_t mode = 1) {
@@ -140,12 +37,6 @@ protected:
         return s;
     }
 };
-
-std::string Words(int count, const std::string& word) {
-    std::string s;
-    for (int i = 0; i < count; ++i) s += (i ? " " : "") + word;
-    return s;
-}
 
 TEST_F(LineChatTest, TypingRules) {
     std::string seventyEight = Words(15, "abcd") + "xyz";  // 14 words and a long last one
