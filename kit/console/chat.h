@@ -1,6 +1,6 @@
 // What the line chat and the split-screen chat share: who is writing, the
-// writers' colour prefixes, which keys a chat takes, and how typed text is
-// shown.
+// writers' colour prefixes, which keys a chat takes, how typed text is
+// shown, and the loop that runs a chat.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "kit/session/globals.h"
 #include "kit/util/counted.h"
 #include "kit/util/text.h"
+#include "platform/machine/machine.h"
 
 enum class ChatSpeaker : std::uint8_t { Sysop, Caller };
 
@@ -77,5 +78,25 @@ inline void ShowChatLine(const Str255& prefix, const Str255& text, bool literal)
         PrintLiteral(text);
     } else {
         Print(prefix + text);
+    }
+}
+
+// Runs a chat until its input reader sets `ended`. Each pass takes one
+// input, switches to the writer's colour prefix when the writer changes,
+// handles an accepted character, and waits a little when neither side sent
+// a key. The state has the writer (speaker), the writer of the last pass
+// (previous) and the colour prefix.
+template <class State>
+void RunChat(State& st, ChatInput (*read)(bool& ended), void (*handle)(State& st, unsigned char ch)) {
+    bool ended = false;
+    while (!ended) {
+        ChatInput in = read(ended);
+        if (in.hasSpeaker) st.speaker = in.speaker;
+        if (st.speaker != st.previous) {
+            st.prefix = ChatPrefix(st.speaker);
+            st.previous = st.speaker;
+        }
+        if (in.accepted) handle(st, in.ch);
+        if (!in.keyed) PlatformWait(ChatIdleWaitMs);
     }
 }

@@ -19,7 +19,6 @@
 #include "kit/session/globals.h"
 #include "kit/session/nodestatus.h"
 #include "kit/util/text.h"
-#include "platform/machine/machine.h"
 
 namespace {
 
@@ -173,17 +172,7 @@ void LineChat(std::uint8_t mode) {
     Session->PagePause = false;
     st.prefix = ChatPrefix(ChatSpeaker::Sysop);
 
-    bool ended = false;
-    while (!ended) {
-        ChatInput in = ReadLineChatInput(ended);
-        if (in.hasSpeaker) st.speaker = in.speaker;
-        if (st.speaker != st.previous) {
-            st.prefix = ChatPrefix(st.speaker);
-            st.previous = st.speaker;
-        }
-        if (in.accepted) HandleChar(st, in.ch);
-        if (!in.keyed) PlatformWait(ChatIdleWaitMs);
-    }
+    RunChat(st, ReadLineChatInput, HandleChar);
 
     ShowDisplayFile(ChatFile("\\CHATEND"));
     Session->PagePause = true;

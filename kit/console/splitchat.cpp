@@ -21,7 +21,6 @@
 #include "kit/session/nodestatus.h"
 #include "kit/util/text.h"
 #include "platform/crt/crt.h"
-#include "platform/machine/machine.h"
 
 namespace {
 
@@ -181,17 +180,7 @@ void SplitChat() {
     st.caller.row = st.caller.firstRow;
     st.prefix = ChatPrefix(ChatSpeaker::Caller);
 
-    bool ended = false;
-    while (!ended) {
-        ChatInput in = ReadSplitChatInput(ended);
-        if (in.hasSpeaker) st.speaker = in.speaker;
-        if (st.speaker != st.previous) {
-            st.prefix = ChatPrefix(st.speaker);
-            st.previous = st.speaker;
-        }
-        if (in.accepted) HandleChar(st, in.ch);
-        if (!in.keyed) PlatformWait(ChatIdleWaitMs);
-    }
+    RunChat(st, ReadSplitChatInput, HandleChar);
 
     PrintLn("@CLS@");
     Session->PagePause = true;
