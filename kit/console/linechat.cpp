@@ -154,10 +154,6 @@ ChatInput ReadLineChatInput(bool& ended) {
     return in;
 }
 
-Str255 ChatFile(const char* name) {
-    return Str255(LanguageDir(Config, DoorInfo.Language).view()) + name;
-}
-
 }  // namespace
 
 void LineChat(std::uint8_t mode) {
@@ -168,13 +164,13 @@ void LineChat(std::uint8_t mode) {
     DoorInfo.ChatRequest = false;
     DrawStatusLine();
     ForceChatLanguage();
-    ShowDisplayFile(ChatFile(mode == 2 ? "\\CHATSTA1" : "\\CHATSTAR"));
+    ShowDisplayFile(LanguageFile(mode == 2 ? "CHATSTA1" : "CHATSTAR"));
     Session->PagePause = false;
     st.prefix = ChatPrefix(ChatSpeaker::Sysop);
 
     RunChat(st, ReadLineChatInput, HandleChar);
 
-    ShowDisplayFile(ChatFile("\\CHATEND"));
+    ShowDisplayFile(LanguageFile("CHATEND"));
     Session->PagePause = true;
     WriteLog("Sysop ended linechat.");
 }

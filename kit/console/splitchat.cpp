@@ -51,9 +51,7 @@ struct SplitChatState {
     ChatWindow& Other(ChatSpeaker s) { return s == ChatSpeaker::Sysop ? caller : sysop; }
 };
 
-Str255 SplitFrame() { return Str255(LanguageDir(Config, DoorInfo.Language).view()) + "\\SPLIT"; }
-
-void ShowFrame() { ShowDisplayFile(SplitFrame()); }
+void ShowFrame() { ShowDisplayFile(LanguageFile("SPLIT")); }
 
 // Blanks the window's rows, shows its two kept lines on its first two rows
 // and continues below them.

@@ -11,6 +11,7 @@
 #include "kit/console/statusline.h"
 #include "kit/events/eventline.h"
 #include "kit/output/display.h"
+#include "kit/session/config.h"
 #include "kit/session/globals.h"
 #include "kit/util/text.h"
 #include "platform/crt/crt.h"
@@ -76,8 +77,7 @@ void Beep(int count) {
 }
 
 void ShowEventFile() {
-    Str255 name = Str255(LanguageDir(Config, DoorInfo.Language).view()) + "\\" + Session->NextEventArg;
-    ShowDisplayFile(name);
+    ShowDisplayFile(LanguageFile(Session->NextEventArg.view()));
 }
 
 // The action code (low bits) with the class bits: a LOGOFF ends the

@@ -23,10 +23,6 @@ namespace {
 constexpr std::int32_t WarningSeconds = 180;
 constexpr int WarningText = 200;
 
-Str255 LanguageFile(const char* name) {
-    return Str255(LanguageDir(Config, DoorInfo.Language).view()) + "\\" + name;
-}
-
 // A lost carrier, or the BBS or the terminal going away (SIGHUP, SIGTERM),
 // which ends the session the same way, local mode included.
 void CheckCarrier() {

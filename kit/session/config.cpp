@@ -40,6 +40,10 @@ Str255 StringTableName() {
 
 }  // namespace
 
+Str255 LanguageFile(std::string_view name) {
+    return Str255(LanguageDir(Config, DoorInfo.Language).view()) + "\\" + name;
+}
+
 int ReadRecordFile(std::string_view dosName, void* target, std::size_t size) {
     DosFile f;
     int err = DosOpenRead(f, dosName);
