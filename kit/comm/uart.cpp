@@ -84,8 +84,8 @@ long MsSince(long start) {
 
 // Waits without spinning until the modem status or line status shows the
 // bit; false when the wait limit passed or the session is being ended.
-bool WaitForBit(std::uint16_t reg, std::uint8_t bit) {
-    if (In(reg) & bit) return true;
+// Entered after a first read without the bit.
+[[gnu::noinline]] bool WaitLongerForBit(std::uint16_t reg, std::uint8_t bit) {
     long start = ClockMs();
     for (;;) {
         if (PlatformEndRequested() || MsSince(start) >= SendWaitLimitMs) return false;
@@ -93,6 +93,9 @@ bool WaitForBit(std::uint16_t reg, std::uint8_t bit) {
         if (In(reg) & bit) return true;
     }
 }
+
+// The bit is usually there at the first read.
+bool WaitForBit(std::uint16_t reg, std::uint8_t bit) { return (In(reg) & bit) != 0 || WaitLongerForBit(reg, bit); }
 
 }  // namespace
 

@@ -6,21 +6,6 @@
 
 #include "platform/hw/pcmachine.h"
 
-std::uint8_t PortIn(std::uint16_t port) {
-    Machine* m = BoundMachine();
-    if (m == nullptr) return UnmappedPortValue;
-    std::uint8_t v = m->bus.In(port);
-    m->DeliverInterrupts();
-    return v;
-}
-
-void PortOut(std::uint16_t port, std::uint8_t value) {
-    Machine* m = BoundMachine();
-    if (m == nullptr) return;
-    m->bus.Out(port, value);
-    m->DeliverInterrupts();
-}
-
 InterruptHandler GetIntVec(std::uint8_t vector) {
     Machine* m = BoundMachine();
     return m == nullptr ? nullptr : m->vectors[vector];
@@ -28,17 +13,6 @@ InterruptHandler GetIntVec(std::uint8_t vector) {
 
 void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
     if (Machine* m = BoundMachine()) m->vectors[vector] = handler;
-}
-
-void DisableInterrupts() {
-    if (Machine* m = BoundMachine()) m->interruptFlag = false;
-}
-
-void EnableInterrupts() {
-    Machine* m = BoundMachine();
-    if (m == nullptr) return;
-    m->interruptFlag = true;
-    m->DeliverInterrupts();
 }
 
 void Intr(std::uint8_t n, Registers& r) {

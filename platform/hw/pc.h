@@ -21,14 +21,18 @@ struct Registers {
 using InterruptHandler = void (*)();
 using SoftwareInterrupt = void (*)(Registers&);
 
-std::uint8_t PortIn(std::uint16_t port);
-void PortOut(std::uint16_t port, std::uint8_t value);
+// A driver sends each byte with a handful of these; they are inline
+// (platform/hw/pcmachine.h), the usual case costing a few instructions.
+inline std::uint8_t PortIn(std::uint16_t port);
+inline void PortOut(std::uint16_t port, std::uint8_t value);
 InterruptHandler GetIntVec(std::uint8_t vector);
 void SetIntVec(std::uint8_t vector, InterruptHandler handler);
-void DisableInterrupts();
-void EnableInterrupts();
+inline void DisableInterrupts();
+inline void EnableInterrupts();
 // Raises software interrupt n (10h video BIOS, 14h FOSSIL) with the
 // register block; an interrupt without a service leaves the block as it was.
 void Intr(std::uint8_t n, Registers& r);
 // Installs the service of software interrupt n (the BIOS and the FOSSIL).
 void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service);
+
+#include "platform/hw/pcmachine.h"  // the inline definitions

@@ -64,6 +64,7 @@ bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int 
     p.line = std::move(line);
     p.uart = std::move(uart);
     p.irq = irq;
+    p.base = static_cast<std::uint16_t>(base);
     NoteUarts();
     return true;
 }
@@ -72,6 +73,8 @@ void Machine::NoteUarts() {
     uartCount_ = 0;
     for (int i = 0; i < ComPortCount; ++i)
         if (ports_[i].uart != nullptr) withUart_[uartCount_++] = static_cast<std::uint8_t>(i);
+    fastUart_ = uartCount_ > 0 ? ports_[withUart_[0]].uart.get() : nullptr;
+    fastBase_ = uartCount_ > 0 ? ports_[withUart_[0]].base : 0;
 }
 
 // Lines sharing an IRQ are wired together: the line is up while any is.
@@ -105,6 +108,10 @@ int Machine::DeliverDue() {
     }
     return delivered;
 }
+
+std::uint8_t Machine::BusIn(std::uint16_t port) { return bus.In(port); }
+
+void Machine::BusOut(std::uint16_t port, std::uint8_t value) { bus.Out(port, value); }
 
 bool Machine::Wait(int hostMs) {
     if (waitHook == nullptr) return false;

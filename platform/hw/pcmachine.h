@@ -48,12 +48,25 @@ public:
     // usual answer (interrupts off, or no device asking) is found inline.
     int DeliverInterrupts() {
         if (!interruptFlag) return 0;
-        if (uartCount_ == 1 && !ports_[withUart_[0]].uart->InterruptRaised()) {
+        if (uartCount_ == 1 && !fastUart_->InterruptRaised()) {
             pic.SetRequests(0);
             return 0;
         }
         return DeliverDue();
     }
+
+    // The UART model whose registers hold port, found without the bus: the
+    // first attached port's (the one a door drives); nullptr for every
+    // other port, which goes through the bus. UART ranges never overlap
+    // another device, so the answer is the bus's own.
+    UartModel* UartAt(std::uint16_t port, std::uint16_t& offset) const {
+        offset = static_cast<std::uint16_t>(port - fastBase_);
+        return offset < UartReg::Count ? fastUart_ : nullptr;
+    }
+
+    // A port access that no UART's fast path answers: through the bus.
+    std::uint8_t BusIn(std::uint16_t port);
+    void BusOut(std::uint16_t port, std::uint8_t value);
 
     // Waits through the platform for up to hostMs (the machine's wait hook);
     // false when there is no hook or the session is being ended, so that a
@@ -73,6 +86,7 @@ private:
         std::unique_ptr<HostLine> line;
         std::unique_ptr<UartModel> uart;
         int irq = -1;
+        std::uint16_t base = 0;
     };
     std::uint8_t RequestLines();
     int DeliverDue();
@@ -82,9 +96,44 @@ private:
     // register access visits only those.
     std::array<std::uint8_t, ComPortCount> withUart_{};
     int uartCount_ = 0;
+    UartModel* fastUart_ = nullptr;
+    std::uint16_t fastBase_ = 0;
 };
 
 // The machine the pc.h functions act on (nullptr: none; ports read FFh).
 void BindMachine(Machine* machine);
 extern Machine* BoundMachineSlot;
 inline Machine* BoundMachine() { return BoundMachineSlot; }
+
+// The pc.h functions a driver calls for every byte. Interrupts that became
+// due are taken after the access, as the processor takes them after the
+// instruction.
+inline std::uint8_t PortIn(std::uint16_t port) {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return UnmappedPortValue;
+    std::uint16_t offset;
+    UartModel* uart = m->UartAt(port, offset);
+    std::uint8_t v = uart != nullptr ? uart->Read(offset) : m->BusIn(port);
+    m->DeliverInterrupts();
+    return v;
+}
+
+inline void PortOut(std::uint16_t port, std::uint8_t value) {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return;
+    std::uint16_t offset;
+    if (UartModel* uart = m->UartAt(port, offset)) uart->Write(offset, value);
+    else m->BusOut(port, value);
+    m->DeliverInterrupts();
+}
+
+inline void DisableInterrupts() {
+    if (Machine* m = BoundMachine()) m->interruptFlag = false;
+}
+
+inline void EnableInterrupts() {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return;
+    m->interruptFlag = true;
+    m->DeliverInterrupts();
+}

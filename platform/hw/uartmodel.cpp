@@ -2,13 +2,13 @@
 #include "platform/hw/uartmodel.h"
 
 #include "platform/line/line.h"
+#include "platform/line/stream_line.h"
 
 using namespace UartBit;
 
 namespace {
 
 constexpr std::uint8_t FramingBits = 0x3F;  // word length, stop bits, parity
-constexpr std::uint8_t ModemControlBits = 0x1F;
 
 }  // namespace
 
@@ -32,24 +32,40 @@ unsigned long UartSpeed(std::uint16_t divisor) {
     return speed == 0 ? 1 : speed;
 }
 
-UartModel::UartModel(HostLine* line) : line_(line) {}
+UartModel::UartModel(HostLine* line)
+    : line_(line),
+      stream_(dynamic_cast<StreamLine*>(line)),
+      received_(stream_ != nullptr ? &stream_->ReceivedBytes() : nullptr) {}
+
+// The register accesses of a byte sent are the hot path: their helpers are
+// inlined into Read and Write.
+[[gnu::always_inline]] inline std::size_t UartModel::LineRoom() const { return stream_ != nullptr ? stream_->SendRoom() : line_->SendRoom(); }
+
+[[gnu::always_inline]] inline void UartModel::LineSend(std::uint8_t b) {
+    if (stream_ != nullptr) stream_->Send(&b, 1);
+    else line_->Send(&b, 1);
+}
 
 // Room in the line's send buffer. A full buffer is pumped once before the
 // chip reports it busy, so a driver polling this bit always makes progress
 // as fast as the host takes the bytes.
-bool UartModel::TransmitRoom() {
+[[gnu::always_inline]] inline bool UartModel::TransmitRoom() {
     if (Loopback() || line_ == nullptr) return true;
-    if (line_->SendRoom() > 0) return true;
-    line_->Pump();
-    return line_->SendRoom() > 0;
+    if (LineRoom() > 0) return true;
+    return PumpForRoom();
 }
 
-void UartModel::NoteRoom(bool room) {
+bool UartModel::PumpForRoom() {
+    line_->Pump();
+    return LineRoom() > 0;
+}
+
+[[gnu::always_inline]] inline void UartModel::NoteRoom(bool room) {
     if (room && !roomLast_) transmitPending_ = true;
     roomLast_ = room;
 }
 
-std::uint8_t UartModel::Read(std::uint16_t offset) {
+std::uint8_t UartModel::ReadRegister(std::uint16_t offset) {
     bool dlab = (lcr_ & LcrDlab) != 0;
     switch (offset) {
     case UartReg::Data:
@@ -73,7 +89,7 @@ std::uint8_t UartModel::Read(std::uint16_t offset) {
     }
 }
 
-void UartModel::Write(std::uint16_t offset, std::uint8_t value) {
+void UartModel::WriteRegister(std::uint16_t offset, std::uint8_t value) {
     bool dlab = (lcr_ & LcrDlab) != 0;
     switch (offset) {
     case UartReg::Data:
@@ -130,7 +146,7 @@ void UartModel::WriteData(std::uint8_t value) {
         loopByte_ = value;
         loopReady_ = true;
     } else if (line_ != nullptr) {
-        line_->Send(&value, 1);
+        LineSend(value);
     }
     bool room = TransmitRoom();
     // The byte moves on at once, so the holding register is empty again.
@@ -144,7 +160,7 @@ std::uint8_t UartModel::PendingSource() {
     if ((ier_ & IerLineStatus) && (lsrErrors_ & LsrErrors)) return IirLineStatus;
     if ((ier_ & IerReceived) && DataReady()) return IirReceived;
     if (ier_ & IerTransmit) {
-        if (line_ != nullptr && !Loopback()) NoteRoom(line_->SendRoom() > 0);
+        if (line_ != nullptr && !Loopback()) NoteRoom(LineRoom() > 0);
         if (transmitPending_) return IirTransmit;
     }
     if (ier_ & IerModemStatus) {
@@ -175,7 +191,7 @@ std::uint8_t UartModel::LineStatus() {
 
 // CTS, DSR, RI, DCD in the upper nibble; in loopback they are RTS, DTR,
 // OUT1 and OUT2.
-std::uint8_t UartModel::ModemInputs() const {
+[[gnu::always_inline]] inline std::uint8_t UartModel::ModemInputs() const {
     std::uint8_t v = 0;
     if (Loopback()) {
         if (mcr_ & McrRts) v |= MsrCts;
@@ -193,9 +209,9 @@ std::uint8_t UartModel::ModemInputs() const {
 }
 
 // Changes of the modem inputs since the last look latch the delta bits.
-void UartModel::SampleModem() {
+[[gnu::always_inline]] inline void UartModel::SampleModem() {
     std::uint8_t now = ModemInputs();
-    if (msrSampled_) {
+    if (msrSampled_ && now != msrLast_) {
         std::uint8_t changed = now ^ msrLast_;
         if (changed & MsrCts) msrDelta_ |= MsrDeltaCts;
         if (changed & MsrDsr) msrDelta_ |= MsrDeltaDsr;

@@ -11,7 +11,10 @@
 #include <cstdint>
 
 #include "platform/hw/iobus.h"
+#include "platform/line/byte_queue.h"
 #include "platform/line/line.h"
+
+class StreamLine;
 
 // Register offsets from the base address.
 namespace UartReg {
@@ -41,14 +44,25 @@ constexpr std::uint8_t MsrCts = 0x10, MsrDsr = 0x20, MsrRi = 0x40, MsrDcd = 0x80
 // The crystal of a PC serial port: speed = 115200 / divisor.
 constexpr unsigned long UartClock = 115200;
 
-class UartModel : public IoDevice {
+class UartModel final : public IoDevice {
 public:
     // The chip as the BBS leaves it to a door: DTR, RTS and OUT2 on, 8N1 at
     // 9600 bits per second, no interrupt enabled.
     explicit UartModel(HostLine* line);
 
-    std::uint8_t Read(std::uint16_t offset) override;
-    void Write(std::uint16_t offset, std::uint8_t value) override;
+    // The registers a driver touches for every byte it sends (line and
+    // modem status, an unchanged modem control, the transmit register) go
+    // straight to their own functions; the rest through the register file.
+    std::uint8_t Read(std::uint16_t offset) override {
+        if (offset == UartReg::LineStatus) return LineStatus();
+        if (offset == UartReg::ModemStatus) return ModemStatus();
+        return ReadRegister(offset);
+    }
+    void Write(std::uint16_t offset, std::uint8_t value) override {
+        if (offset == UartReg::ModemControl && (value & ModemControlBits) == mcr_) return;
+        if (offset == UartReg::Data && !(lcr_ & UartBit::LcrDlab)) return WriteData(value);
+        WriteRegister(offset, value);
+    }
 
     // The chip's interrupt output: an enabled source is pending and OUT2,
     // the PC's gate between the chip and the interrupt controller, is on.
@@ -66,6 +80,9 @@ public:
     std::uint16_t Divisor() const { return divisor_; }
 
 private:
+    static constexpr std::uint8_t ModemControlBits = 0x1F;
+    std::uint8_t ReadRegister(std::uint16_t offset);
+    void WriteRegister(std::uint16_t offset, std::uint8_t value);
     std::uint8_t ReadData();
     void WriteData(std::uint8_t value);
     std::uint8_t InterruptId();
@@ -79,12 +96,20 @@ private:
     void WriteModemControl(std::uint8_t value);
     bool DataReady() const {
         if (Loopback()) return loopReady_;
+        if (received_ != nullptr) return !received_->Empty();
         return line_ != nullptr && line_->InputCount() > 0;
     }
+    // The line's buffer calls, without dispatch when it is a StreamLine
+    // (every host line the machine opens); line_ is not null here.
+    std::size_t LineRoom() const;
+    void LineSend(std::uint8_t b);
     bool TransmitRoom();
+    [[gnu::noinline]] bool PumpForRoom();
     bool Loopback() const { return (mcr_ & UartBit::McrLoop) != 0; }
 
     HostLine* line_;
+    StreamLine* stream_;  // line_ as a StreamLine, or null
+    const ByteQueue* received_;  // its received bytes, or null
     std::uint8_t ier_ = 0;
     std::uint8_t lcr_ = 0x03;
     std::uint8_t mcr_ = UartBit::McrDtr | UartBit::McrRts | UartBit::McrOut2;

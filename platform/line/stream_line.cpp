@@ -31,32 +31,9 @@ StreamLine::StreamLine(const LineSettings& settings) : utf8_(settings.utf8) {
     if (settings.telnet) telnet_ = std::make_unique<TelnetCodec>();
 }
 
-// How many wire bytes one kit byte may become: three for a CP437 glyph in
-// UTF-8, two for a doubled FFh under telnet (UTF-8 never holds FFh).
-std::size_t StreamLine::Expansion() const {
-    if (utf8_) return 3;
-    return telnet_ ? 2 : 1;
-}
-
-std::size_t StreamLine::SendRoom() const {
-    // Without carrier the bytes go nowhere; never make a sender wait for room.
-    const std::size_t room = lost_ ? kSendCapacity : sent_.Room();
-    if (!utf8_) return telnet_ ? room / 2 : room;
-    return room / Expansion();
-}
-
-// A driver's single byte of plain text, with room for it, goes straight in.
-bool StreamLine::PushPlain(std::uint8_t b) {
-    if (utf8_ || lost_ || b == 0xFF || sent_.Room() < (telnet_ ? 2u : 1u)) return false;
-    everSent_ = true;
-    sent_.Push(b);
-    return true;
-}
-
-void StreamLine::Send(const std::uint8_t* data, std::size_t n) {
+void StreamLine::SendSlow(const std::uint8_t* data, std::size_t n) {
     if (n == 0) return;
     everSent_ = true;
-    if (n == 1 && PushPlain(data[0])) return;
     SendQueued(data, n);
 }
 

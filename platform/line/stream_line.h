@@ -38,12 +38,23 @@ public:
 
     StreamLine(const LineSettings& settings);
 
-    std::size_t InputCount() const override { return received_.Size(); }
-    int PeekInput() const override { return received_.Front(); }
-    int ReadInput() override { return received_.Pop(); }
-    std::size_t SendRoom() const override;
-    void Send(const std::uint8_t* data, std::size_t n) override;
-    bool TrySend(std::uint8_t b) override;
+    // The buffer side is the same for every kind of line (final), so a
+    // UART model that holds a StreamLine calls these without dispatch.
+    std::size_t InputCount() const final { return received_.Size(); }
+    int PeekInput() const final { return received_.Front(); }
+    int ReadInput() final { return received_.Pop(); }
+    std::size_t SendRoom() const final {
+        // Without carrier the bytes go nowhere; never make a sender wait for room.
+        const std::size_t room = lost_ ? kSendCapacity : sent_.Room();
+        if (!utf8_) return telnet_ ? room / 2 : room;
+        return room / Expansion();
+    }
+    void Send(const std::uint8_t* data, std::size_t n) final {
+        // A driver's single byte of plain text, with room for it, goes straight in.
+        if (n == 1 && PushPlain(data[0])) return;
+        SendSlow(data, n);
+    }
+    bool TrySend(std::uint8_t b) final;
     void Pump() override;
     void Drain() override;
 
@@ -51,6 +62,8 @@ public:
     short PollEvents() const override;
 
     const LineStats& Stats() const { return stats_; }
+    // The received bytes InputCount counts, for a UART model's data-ready.
+    const ByteQueue& ReceivedBytes() const { return received_; }
     // The telnet side, when the line speaks telnet.
     const TelnetCodec* Telnet() const { return telnet_.get(); }
 
@@ -77,11 +90,22 @@ private:
     void Flush();
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
-    bool PushPlain(std::uint8_t b);
+    bool PushPlain(std::uint8_t b) {
+        if (utf8_ || lost_ || b == 0xFF || sent_.Room() < (telnet_ ? 2u : 1u)) return false;
+        everSent_ = true;
+        sent_.Push(b);
+        return true;
+    }
+    void SendSlow(const std::uint8_t* data, std::size_t n);
     [[gnu::noinline]] void SendQueued(const std::uint8_t* data, std::size_t n);
     void Queue(const std::uint8_t* data, std::size_t n);
     bool WaitForRoom();
-    std::size_t Expansion() const;
+    // How many wire bytes one kit byte may become: three for a CP437 glyph in
+    // UTF-8, two for a doubled FFh under telnet (UTF-8 never holds FFh).
+    std::size_t Expansion() const {
+        if (utf8_) return 3;
+        return telnet_ ? 2 : 1;
+    }
 
     bool utf8_;
     bool lost_ = false;
