@@ -48,6 +48,42 @@ void NoDelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // fails harmlessly off TCP
 }
 
+// Resolves host:port for a stream socket (passive: to listen on) and opens
+// a socket for each address in turn until `use` keeps one, setting err
+// when it does not. The descriptor kept, or -1 with "cannot <what>
+// <endpoint>: <reason>" in error (err starts as the reason when no
+// address could be tried).
+template <class Use>
+int OpenSocket(const std::string& host, int port, bool passive, int err, const char* what, std::string& error,
+               Use use) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = (passive ? AI_PASSIVE : 0) | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string failed = std::string("cannot ") + what + " " + Endpoint(host, port) + ": ";
+    int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (rc != 0) {
+        error = failed + gai_strerror(rc);
+        return -1;
+    }
+    int kept = -1;
+    for (addrinfo* a = found; a && kept < 0; a = a->ai_next) {
+        int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            err = errno;
+            continue;
+        }
+        if (use(fd, *a, err))
+            kept = fd;
+        else
+            close(fd);
+    }
+    freeaddrinfo(found);
+    if (kept < 0) error = failed + std::strerror(err);
+    return kept;
+}
+
 class SocketLine final : public StreamLine {
 public:
     explicit SocketLine(const LineSettings& settings) : StreamLine(settings) {}
@@ -94,38 +130,14 @@ SocketLine::~SocketLine() {
 }
 
 bool SocketLine::Listen(const std::string& host, int port, std::string& error) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    std::string endpoint = Endpoint(host, port);
-    int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (rc != 0) {
-        error = "cannot listen on " + endpoint + ": " + gai_strerror(rc);
-        return false;
-    }
-    int err = 0;
-    for (addrinfo* a = found; a && listener_ < 0; a = a->ai_next) {
-        int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) {
-            err = errno;
-            continue;
-        }
+    listener_ = OpenSocket(host, port, true, 0, "listen on", error, [](int fd, const addrinfo& a, int& err) {
         int one = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, kBacklog) == 0) {
-            listener_ = fd;
-        } else {
-            err = errno;
-            close(fd);
-        }
-    }
-    freeaddrinfo(found);
-    if (listener_ < 0) {
-        error = "cannot listen on " + endpoint + ": " + std::strerror(err);
+        if (bind(fd, a.ai_addr, a.ai_addrlen) == 0 && listen(fd, kBacklog) == 0) return true;
+        err = errno;
         return false;
-    }
+    });
+    if (listener_ < 0) return false;
     where_ = Endpoint(host, BoundPort(listener_));
     return true;
 }
@@ -154,46 +166,22 @@ bool SocketLine::Inherit(int fd, std::string& error) {
 }
 
 bool SocketLine::ConnectOut(const std::string& host, int port, std::string& error) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    std::string endpoint = Endpoint(host, port);
-    int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-    if (rc != 0) {
-        error = "cannot connect to " + endpoint + ": " + gai_strerror(rc);
-        return false;
-    }
-    int err = ECONNREFUSED, connected = -1;
-    for (addrinfo* a = found; a && connected < 0; a = a->ai_next) {
-        int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) {
-            err = errno;
-            continue;
-        }
-        if (connect(fd, a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
-            err = errno;
-            close(fd);
-            continue;
-        }
-        int soerr = ETIMEDOUT;
-        if (LinePoll(fd, POLLOUT, kConnectTimeoutMs)) {
-            socklen_t len = sizeof soerr;
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
-        }
-        if (soerr == 0) {
-            connected = fd;
-        } else {
+    int connected =
+        OpenSocket(host, port, false, ECONNREFUSED, "connect to", error, [](int fd, const addrinfo& a, int& err) {
+            if (connect(fd, a.ai_addr, a.ai_addrlen) != 0 && errno != EINPROGRESS) {
+                err = errno;
+                return false;
+            }
+            int soerr = ETIMEDOUT;
+            if (LinePoll(fd, POLLOUT, kConnectTimeoutMs)) {
+                socklen_t len = sizeof soerr;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+            }
+            if (soerr == 0) return true;
             err = soerr;
-            close(fd);
-        }
-    }
-    freeaddrinfo(found);
-    if (connected < 0) {
-        error = "cannot connect to " + endpoint + ": " + std::strerror(err);
-        return false;
-    }
+            return false;
+        });
+    if (connected < 0) return false;
     NoDelay(connected);
     TakeCaller(connected, false);
     return true;

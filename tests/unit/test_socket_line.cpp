@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,25 @@ TEST(ListeningLine, ConnectsOutToAServer) {
     s.listenPort = port;  // nobody listens there any more
     EXPECT_FALSE(OpenHostLine(s, error));
     EXPECT_NE(error.find("127.0.0.1:" + std::to_string(port)), std::string::npos) << error;
+}
+
+TEST(ListeningLine, OpenFailuresSayWhatWhereAndWhy) {
+    int port = 0;
+    auto taken = ListeningLine(port);
+    ASSERT_TRUE(taken);
+    std::string where = "127.0.0.1:" + std::to_string(port) + ": ";
+    LineSettings s;
+    s.type = "nullmodem";
+    s.listenPort = port;
+    std::string error;
+    EXPECT_FALSE(OpenHostLine(s, error));
+    EXPECT_EQ(error, "cannot listen on " + where + std::strerror(EADDRINUSE));
+
+    taken.reset();  // nobody listens there any more
+    s.serverHost = "127.0.0.1";
+    error.clear();
+    EXPECT_FALSE(OpenHostLine(s, error));
+    EXPECT_EQ(error, "cannot connect to " + where + std::strerror(ECONNREFUSED));
 }
 
 // --- standard input and output ---------------------------------------------
