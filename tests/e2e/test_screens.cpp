@@ -78,15 +78,7 @@ protected:
 // view draws the local screen) are compared cell by cell with the screen.
 void ExpectSameCells(const CallerScreen& term, int termRow, const ScreenDump& local, int localRow) {
     EXPECT_EQ(term.RowUtf8(termRow), local.RowUtf8(localRow));
-    for (int col = 1; col <= 80; ++col) {
-        ShownCell cell = term.Cell(termRow, col);
-        std::uint8_t attr = local.Attr(localRow, col);
-        EXPECT_EQ(cell.bg, (attr >> 4) & 7) << "column " << col;
-        EXPECT_EQ(cell.blink, (attr & 0x80) != 0) << "column " << col;
-        if (cell.ch != U' ') {
-            EXPECT_EQ(cell.fg, attr & 15) << "column " << col;
-        }
-    }
+    ExpectSameColours(term, termRow, local, localRow);
 }
 
 TEST_F(Screens, AnsiCallerSeesWhatTheLocalScreenShows) {

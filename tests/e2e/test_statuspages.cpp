@@ -199,15 +199,7 @@ TEST_F(StatusPages, ChatRequestBlinksTheNameOnScreenAndTerminal) {
     for (int row = 1; row <= 2; ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
         EXPECT_EQ(TrimRight(ToUtf8(term.Row(row))), TrimRight(ScreenRow(d, row)));
-        for (int col = 1; col <= 80; ++col) {
-            ShownCell cell = term.Cell(row, col);
-            std::uint8_t attr = d.Attr(row, col);
-            EXPECT_EQ(cell.bg, (attr >> 4) & 7) << "column " << col;
-            EXPECT_EQ(cell.blink, (attr & 0x80) != 0) << "column " << col;
-            if (cell.ch != U' ') {
-                EXPECT_EQ(cell.fg, attr & 15) << "column " << col;
-            }
-        }
+        ExpectSameColours(term, row, d, row);
     }
     p.TypeLocal("\x1bx");
     EXPECT_EQ(p.Wait(10), 100);

@@ -1,5 +1,6 @@
 #include "tests/support/screens.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -161,4 +162,16 @@ bool RequestDump(Process& p, const std::string& path, ScreenDump& out, double se
         p.Drain(0.02);
     } while (SecondsNow() < end);
     return out.Load(path);
+}
+
+void ExpectSameColours(const CallerScreen& term, int termRow, const ScreenDump& local, int localRow) {
+    for (int col = 1; col <= 80; ++col) {
+        ShownCell cell = term.Cell(termRow, col);
+        std::uint8_t attr = local.Attr(localRow, col);
+        EXPECT_EQ(cell.bg, (attr >> 4) & 7) << "column " << col;
+        EXPECT_EQ(cell.blink, (attr & 0x80) != 0) << "column " << col;
+        if (cell.ch != U' ') {
+            EXPECT_EQ(cell.fg, attr & 15) << "column " << col;
+        }
+    }
 }

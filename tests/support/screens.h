@@ -55,6 +55,11 @@ struct ScreenDump {
     std::string AllText() const;
 };
 
+// Checks that a row of the caller's terminal has the colours of a row of
+// the local screen: background and blink in every column, the foreground
+// where a character is drawn (a blank's cannot be seen).
+void ExpectSameColours(const CallerScreen& term, int termRow, const ScreenDump& local, int localRow);
+
 class Process;
 // Asks a running program for its screen dump (SIGUSR1) until `done` holds
 // for it or the time runs out; out holds the last dump read. True when

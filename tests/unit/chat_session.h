@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -98,6 +99,20 @@ protected:
         for (char c : bytes) line->turns.push_back({Turn::Caller, static_cast<unsigned char>(c), {}});
     }
     void Then(std::function<void()> check) { line->turns.push_back({Turn::Check, 0, std::move(check)}); }
+
+    // The log has the sysop starting and then ending the chat of that name,
+    // and the node's status record says the node is chatting (17).
+    void ExpectChatLoggedAndNodeChatting(const std::string& chat) {
+        std::string log = tree.ReadFile(tree.log + "/LOG1.TXT");
+        std::size_t started = log.find("  Sysop started " + chat + ".\r\n");
+        std::size_t ended = log.find("  Sysop ended " + chat + ".\r\n");
+        ASSERT_NE(started, std::string::npos);
+        ASSERT_NE(ended, std::string::npos);
+        EXPECT_LT(started, ended);
+        std::string node = tree.ReadFile(tree.system + "/NODE.1");
+        ASSERT_EQ(node.size(), sizeof(NodeStatusRecord));
+        EXPECT_EQ(static_cast<unsigned char>(node[offsetof(NodeStatusRecord, Status)]), 17);
+    }
 };
 
 // `count` copies of `word`, one space between them.

@@ -136,17 +136,8 @@ TEST_F(LineChatTest, StartAndEnd) {
     EXPECT_EQ(shown->RowUtf8(1), "Chat two");
     EXPECT_EQ(shown->RowUtf8(2), "hiChat over");
 
-    std::string log = tree.ReadFile(tree.log + "/LOG1.TXT");
-    EXPECT_NE(log.find("10:0"), std::string::npos);
-    std::size_t started = log.find("  Sysop started linechat.\r\n");
-    std::size_t ended = log.find("  Sysop ended linechat.\r\n");
-    ASSERT_NE(started, std::string::npos);
-    ASSERT_NE(ended, std::string::npos);
-    EXPECT_LT(started, ended);
-
-    std::string node = tree.ReadFile(tree.system + "/NODE.1");
-    ASSERT_EQ(node.size(), sizeof(NodeStatusRecord));
-    EXPECT_EQ(static_cast<unsigned char>(node[offsetof(NodeStatusRecord, Status)]), 17);
+    EXPECT_NE(tree.ReadFile(tree.log + "/LOG1.TXT").find("10:0"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(ExpectChatLoggedAndNodeChatting("linechat"));
 
     line->received.clear();
     Chat(1);

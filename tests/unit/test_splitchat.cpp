@@ -57,15 +57,7 @@ TEST_F(SplitChatTest, FrameLabelsAndEnd) {
     s.Feed(line->received);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.RowUtf8(row), "") << row;  // the end clears the screen
 
-    std::string log = tree.ReadFile(tree.log + "/LOG1.TXT");
-    std::size_t started = log.find("  Sysop started splitchat.\r\n");
-    std::size_t ended = log.find("  Sysop ended splitchat.\r\n");
-    ASSERT_NE(started, std::string::npos);
-    ASSERT_NE(ended, std::string::npos);
-    EXPECT_LT(started, ended);
-    std::string node = tree.ReadFile(tree.system + "/NODE.1");
-    ASSERT_EQ(node.size(), sizeof(NodeStatusRecord));
-    EXPECT_EQ(static_cast<unsigned char>(node[offsetof(NodeStatusRecord, Status)]), 17);
+    ASSERT_NO_FATAL_FAILURE(ExpectChatLoggedAndNodeChatting("splitchat"));
 }
 
 TEST_F(SplitChatTest, CallersNameLabelIsShownAsWritten) {
