@@ -17,6 +17,16 @@
 
 namespace {
 
+// How much the door's peak memory may grow while a caller misbehaves.
+// AddressSanitizer keeps freed memory in quarantine and adds shadow memory,
+// so under it only a runaway growth counts.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long MemoryBoundKb = 64 * 1024;
+#else
+constexpr long MemoryBoundKb = 1024;
+#endif
+
+
 double Now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -201,7 +211,7 @@ TEST_F(Hostile, TelnetAbuseIsBounded) {
         EXPECT_EQ(p.caller.size(), sent);
         long after = ProcStatusKb(p.pid(), "VmHWM");
         long rss = ProcStatusKb(p.pid(), "VmRSS");
-        EXPECT_LT(after - before, 1024) << "VmHWM " << before << " -> " << after << " kB, VmRSS " << rss;
+        EXPECT_LT(after - before, MemoryBoundKb) << "VmHWM " << before << " -> " << after << " kB, VmRSS " << rss;
         EXPECT_LT(Now() - start, 10.0);
         if (c.endsSub) {
             p.Send("2\r");
@@ -232,7 +242,7 @@ TEST_F(Hostile, HugePasteLosesOnlyWhatTheRingCannotHold) {
     p.Send(paste);
     p.Drain(1.0);
     long after = ProcStatusKb(p.pid(), "VmHWM");
-    EXPECT_LT(after - before, 1024) << before << " -> " << after;
+    EXPECT_LT(after - before, MemoryBoundKb) << before << " -> " << after;
     p.Send("\x18");
     ASSERT_TRUE(p.WaitFor("SENT", 20));
     EXPECT_EQ(p.Wait(10), 0) << p.err;
