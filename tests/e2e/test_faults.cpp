@@ -2,11 +2,8 @@
 // going away, the BBS or the terminal ending the door with a signal, full
 // disks and missing or read-only folders, many nodes writing the same files
 // at the same moment.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +22,7 @@
 
 #include "tests/support/bbs.h"
 #include "tests/support/process.h"
+#include "tests/support/tcp_caller.h"
 
 namespace {
 
@@ -38,42 +36,6 @@ std::string Lines(int n, const char* word) {
     for (int i = 1; i <= n; ++i) s += std::string(word) + " " + std::to_string(i) + "\r\n";
     return s;
 }
-
-// A free TCP port on 127.0.0.1 for a listening line.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-// A caller of our own on a listening line: connects, then reads only when
-// told to.
-struct TcpCaller {
-    int fd = -1;
-    explicit TcpCaller(int port) {
-        for (int i = 0; i < 200 && fd < 0; ++i) {
-            fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a.sin_port = htons(static_cast<std::uint16_t>(port));
-            if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-                close(fd);
-                fd = -1;
-                usleep(20000);
-            }
-        }
-    }
-    ~TcpCaller() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 // The fixture's door: a caller on node 1 (status 6) who may send to node 2.
 class Faults : public ::testing::Test {
@@ -253,13 +215,13 @@ TEST_F(Faults, CallerWhoStopsReadingIsEndedBySigterm) {
     std::string huge;
     for (int i = 1; huge.size() < 2 * 1024 * 1024; ++i) huge += "LINE " + std::to_string(i) + " of many\r\n";
     Door("OLMTOP.PCB", huge);
-    int port = FreePort();
+    int port = FreeTcpPort();
     RunSpec spec = OlmSpec(bbs.home, bbs.door);
     spec.caller = false;
     spec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + " telnet:0";
     Process p(spec);
     TcpCaller caller(port);
-    ASSERT_GE(caller.fd, 0);
+    ASSERT_TRUE(caller.connected());
     p.Drain(1.0);  // the door fills the socket's buffers and stalls
     EXPECT_NE(kill(p.pid(), 0), -1);
     double cutAt = Now();

@@ -4,8 +4,6 @@
 // would type them.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,25 +11,11 @@
 #include "tests/support/bbs.h"
 #include "tests/support/process.h"
 #include "tests/support/screens.h"
+#include "tests/support/tcp_caller.h"
 
 namespace {
 
 const char* const TelnetClient = "/usr/bin/telnet";
-
-// A port on 127.0.0.1 that nothing listens on right now.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
 
 TEST(TelnetClient, CallerOnTheSystemTelnetSendsAMessage) {
     if (access(TelnetClient, X_OK) != 0) GTEST_SKIP() << TelnetClient << " is not installed";
@@ -51,7 +35,7 @@ TEST(TelnetClient, CallerOnTheSystemTelnetSendsAMessage) {
     door("OLMHDR.PCB", "From @OLMUSER@ to node @OLMNODE@:\r\n");
     door("OLMFTR.PCB", "-- end --\r\n");
 
-    const int port = FreePort();
+    const int port = FreeTcpPort();
     ASSERT_GT(port, 0);
     const std::string dumpPath = bbs.root.path + "/screen.txt";
     RunSpec doorSpec = OlmSpec(bbs.home, bbs.door);
