@@ -108,7 +108,7 @@ inline Machine* BoundMachine() { return BoundMachineSlot; }
 // The pc.h functions a driver calls for every byte. Interrupts that became
 // due are taken after the access, as the processor takes them after the
 // instruction.
-inline std::uint8_t PortIn(std::uint16_t port) {
+[[gnu::always_inline]] inline std::uint8_t PortIn(std::uint16_t port) {
     Machine* m = BoundMachine();
     if (m == nullptr) return UnmappedPortValue;
     std::uint16_t offset;
@@ -118,7 +118,7 @@ inline std::uint8_t PortIn(std::uint16_t port) {
     return v;
 }
 
-inline void PortOut(std::uint16_t port, std::uint8_t value) {
+[[gnu::always_inline]] inline void PortOut(std::uint16_t port, std::uint8_t value) {
     Machine* m = BoundMachine();
     if (m == nullptr) return;
     std::uint16_t offset;
@@ -131,7 +131,7 @@ inline void DisableInterrupts() {
     if (Machine* m = BoundMachine()) m->interruptFlag = false;
 }
 
-inline void EnableInterrupts() {
+[[gnu::always_inline]] inline void EnableInterrupts() {
     Machine* m = BoundMachine();
     if (m == nullptr) return;
     m->interruptFlag = true;

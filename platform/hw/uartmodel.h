@@ -69,6 +69,7 @@ public:
     // Asked after every port access: the usual cases (gate off, nothing
     // enabled, only received data enabled) are answered inline.
     bool InterruptRaised() {
+        if (raiseOnInput_ != nullptr) return !raiseOnInput_->Empty();
         if (!(mcr_ & UartBit::McrOut2) || ier_ == 0) return false;
         if (ier_ == UartBit::IerReceived) return DataReady();
         return PendingSource() != UartBit::IirNone;
@@ -110,6 +111,14 @@ private:
     HostLine* line_;
     StreamLine* stream_;  // line_ as a StreamLine, or null
     const ByteQueue* received_;  // its received bytes, or null
+    // received_ while the only interrupt the chip can raise is received
+    // data (OUT2 on, IER 01h, no loopback): the driver's usual setting,
+    // answered with one look at the line's input.
+    const ByteQueue* raiseOnInput_ = nullptr;
+    void NoteInterruptSetting() {
+        bool onlyReceived = (mcr_ & UartBit::McrOut2) && ier_ == UartBit::IerReceived && !Loopback();
+        raiseOnInput_ = onlyReceived ? received_ : nullptr;
+    }
     std::uint8_t ier_ = 0;
     std::uint8_t lcr_ = 0x03;
     std::uint8_t mcr_ = UartBit::McrDtr | UartBit::McrRts | UartBit::McrOut2;

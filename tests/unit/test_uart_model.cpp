@@ -1,6 +1,9 @@
 // The 8250 model's registers as a driver sees them, over a scripted line.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -259,6 +262,59 @@ TEST(UartModel, Out2GatesTheInterruptOutput) {
         EXPECT_EQ(chip.uart.InterruptRaised(), c.raised)
             << "IER " << int(c.ier) << " MCR " << int(c.mcr) << " data " << c.data;
     }
+}
+
+// The same register behaviour over a socket line (what the machine opens),
+// where data-ready and the transmit register go straight to the line's
+// buffers: every change of IER, OUT2 and loopback is seen by the
+// interrupt output, and a sent byte reaches the caller.
+TEST(UartModel, InterruptOutputOverASocketLine) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    LineSettings settings;
+    settings.type = "nullmodem";
+    settings.socketFd = sv[0];
+    std::string error;
+    std::unique_ptr<HostLine> line = OpenHostLine(settings, error);
+    ASSERT_TRUE(line) << error;
+    UartModel uart(line.get());
+    EXPECT_FALSE(uart.InterruptRaised());
+    uart.Write(InterruptEnable, IerReceived);
+    EXPECT_FALSE(uart.InterruptRaised()) << "nothing received yet";
+    uart.Write(Data, 'z');
+    line->Drain();
+    char got = 0;
+    ASSERT_EQ(read(sv[1], &got, 1), 1);
+    EXPECT_EQ(got, 'z');
+    ASSERT_EQ(write(sv[1], "ab", 2), 2);
+    line->Pump();
+    // Loopback drops DTR, which hangs the socket up; what was received stays.
+    struct Step {
+        std::uint16_t reg;
+        std::uint8_t value;
+        bool raised;
+    } steps[] = {
+        {InterruptEnable, IerReceived, true},
+        {ModemControl, 0x03, false},  // OUT2 off: the gate closes
+        {ModemControl, 0x0B, true},
+        {ModemControl, 0x1B, false},  // loopback: the line's byte is not the chip's
+        {ModemControl, 0x0B, true},
+        {InterruptEnable, 0x00, false},
+        {InterruptEnable, IerReceived | IerModemStatus, true},
+        {InterruptEnable, IerReceived, true},
+    };
+    for (const Step& st : steps) {
+        uart.Write(st.reg, st.value);
+        EXPECT_EQ(uart.InterruptRaised(), st.raised) << "reg " << st.reg << " value " << int(st.value);
+    }
+    EXPECT_EQ(uart.Read(LineStatus) & LsrDataReady, LsrDataReady);
+    EXPECT_EQ(uart.Read(Data), 'a');
+    EXPECT_TRUE(uart.InterruptRaised());
+    EXPECT_EQ(uart.Read(Data), 'b');
+    EXPECT_FALSE(uart.InterruptRaised()) << "every byte read";
+    EXPECT_EQ(uart.Read(LineStatus) & (LsrDataReady | LsrTransmitEmpty), LsrTransmitEmpty);
+    line.reset();
+    close(sv[1]);
 }
 
 TEST(UartModel, ScratchRegisterKeepsItsByte) {
