@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/crt/crt.h"
 #include "platform/dos/cp437.h"
 #include "tests/support/process.h"
 
@@ -174,4 +175,16 @@ void ExpectSameColours(const CallerScreen& term, int termRow, const ScreenDump& 
             EXPECT_EQ(cell.fg, attr & 15) << "column " << col;
         }
     }
+}
+
+std::string LocalRowCells(int y, int width) {
+    std::string row;
+    for (int x = 1; x <= width; ++x) row += static_cast<char>(CrtCellChar(x, y));
+    return row;
+}
+
+std::string LocalRowText(int y, int width) {
+    std::string row = LocalRowCells(y, width);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
 }

@@ -87,3 +87,9 @@ bool DumpWhen(Process& p, const std::string& path, ScreenDump& out, Pred done, d
 std::string ToUtf8(const std::u32string& s);
 std::u32string FromUtf8(std::string_view s);
 std::string TrimRight(std::string s);
+
+// A row of the local screen of this process (the CRT model), the
+// characters of columns 1 to width as CP437 bytes; LocalRowText without
+// the trailing spaces.
+std::string LocalRowCells(int y, int width = 80);
+std::string LocalRowText(int y, int width = 80);

@@ -19,6 +19,7 @@
 #include "platform/machine/machine.h"
 #include "tests/support/bbs.h"
 #include "tests/support/fake_line.h"
+#include "tests/support/screens.h"
 
 inline DosDateTime At(int hour, int minute, int second) { return {2026, 12, 22, hour, minute, second, 0}; }
 
@@ -26,8 +27,7 @@ inline DosDateTime At(int hour, int minute, int second) { return {2026, 12, 22, 
 inline std::string LocalScreenText() {
     std::string s;
     for (int y = 1; y <= CrtScreenRows(); ++y) {
-        for (int x = 1; x <= 80; ++x) s += static_cast<char>(CrtCellChar(x, y));
-        s += '\n';
+        s += LocalRowCells(y) + '\n';
     }
     return s;
 }

@@ -15,6 +15,7 @@
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
 #include "platform/machine/machine.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -139,12 +140,7 @@ Snapshot Take() {
     return s;
 }
 
-std::string RowText(int y) {
-    std::string row;
-    for (int x = 1; x <= Columns; ++x) row += static_cast<char>(CrtCellChar(x, y));
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    return row;
-}
+std::string RowText(int y) { return LocalRowText(y, Columns); }
 
 class LocalAnsi : public ::testing::Test {
 protected:

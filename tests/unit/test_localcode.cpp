@@ -7,6 +7,7 @@
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
 #include "platform/machine/machine.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ protected:
     }
     void TearDown() override { ResetKitState(); }
 
-    static std::string Row(int y, int width = 80) {
-        std::string s;
-        for (int x = 1; x <= width; ++x) s += static_cast<char>(CrtCellChar(x, y));
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    }
+    static std::string Row(int y, int width = 80) { return LocalRowText(y, width); }
 };
 
 TEST_F(LocalCodes, CodesAndCharacters) {

@@ -36,15 +36,7 @@ protected:
         InputSession::TearDown();
     }
     // The text area starts at screen row 3 under the status line.
-    std::string LocalRow(int row) {
-        std::string s;
-        for (int x = 1; x <= 80; ++x) s += static_cast<char>(CrtCellChar(x, row));
-        return TrimRight(s);
-    }
-    static std::string TrimRight(std::string s) {
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    }
+    std::string LocalRow(int row) { return LocalRowText(row); }
 };
 
 TEST_F(OutputPath, LineEndsAndEmptyTexts) {

@@ -11,15 +11,11 @@
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
 #include "platform/machine/machine.h"
+#include "tests/support/screens.h"
 
 namespace {
 
-std::string ScreenRow(int y) {
-    std::string row;
-    for (int x = 1; x <= 80; ++x) row += static_cast<char>(CrtCellChar(x, y));
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    return row;
-}
+std::string ScreenRow(int y) { return LocalRowText(y); }
 
 // Writes "R<n>" at the start of screen rows first..last.
 void LabelRows(int first, int last) {

@@ -9,6 +9,7 @@
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
 #include "platform/machine/machine.h"
+#include "tests/support/screens.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 
 std::string Memory() { return Pad(std::to_string(CrtMemAvailKb()) + "k", 10); }
 
-std::string ScreenRow(int y) {
-    std::string row;
-    for (int x = 1; x <= 80; ++x) row += static_cast<char>(CrtCellChar(x, y));
-    return row;
-}
+std::string ScreenRow(int y) { return LocalRowCells(y); }
 
 class StatusLine : public ::testing::Test {
 protected:
