@@ -74,7 +74,7 @@ pid_t StartSleep() {
 int main() {
     BbsTree bbs(1);
     bench::WriteDoorTree(bbs, 2);
-    Process door(OlmSpec(bbs.home, bbs.door));
+    Process door(OlmSetup(bbs.home, bbs.door));
     if (!door.WaitFor("ASK ", 10)) {
         std::fprintf(stderr, "the door did not reach its node question:\n%s\n", door.err.c_str());
         return 1;

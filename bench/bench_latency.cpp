@@ -131,10 +131,10 @@ std::vector<double> DoorLatency(int driver, bool telnet) {
     BbsTree bbs(1);
     bench::WriteDoorTree(bbs, driver);
     const int port = FreePort();
-    RunSpec spec = OlmSpec(bbs.home, bbs.door);
-    spec.caller = false;
-    spec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + (telnet ? " telnet:1" : " telnet:0");
-    Process door(spec);
+    RunSetup setup = OlmSetup(bbs.home, bbs.door);
+    setup.caller = false;
+    setup.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + (telnet ? " telnet:1" : " telnet:0");
+    Process door(setup);
     int fd = Connect(port, 10);
     std::string got;
     if (fd < 0 || !ReadUntil(fd, got, "ASK ", 10)) {

@@ -107,15 +107,15 @@ struct Tally {
     }
 };
 
-RunSpec Spec(const BbsTree& bbs, int node) {
-    RunSpec spec = OlmSpec(bbs.home, bbs.door, {std::to_string(node)});
+RunSetup Launch(const BbsTree& bbs, int node) {
+    RunSetup setup = OlmSetup(bbs.home, bbs.door, {std::to_string(node)});
     // The UART's one-second hang-up, shortened.
-    spec.env["TAVERN_CLOCK_RATE"] = "10";
-    return spec;
+    setup.env["TAVERN_CLOCK_RATE"] = "10";
+    return setup;
 }
 
 void Start(Session& s, const BbsTree& bbs, int node) {
-    s.p = std::make_unique<Process>(Spec(bbs, node));
+    s.p = std::make_unique<Process>(Launch(bbs, node));
 }
 
 // Brings one session to its end; the door's figures are read while it

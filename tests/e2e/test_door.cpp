@@ -42,7 +42,7 @@ protected:
     void Door(const std::string& name, const std::string& content) { bbs.WriteFile(bbs.door + "/" + name, content); }
 
     DoorRun Run(const std::string& keys) {
-        Process p(OlmSpec(bbs.home, bbs.door));
+        Process p(OlmSetup(bbs.home, bbs.door));
         p.Send(keys);
         int code = p.Wait(20);
         return {code, p.caller, p.err};
@@ -174,7 +174,7 @@ TEST_F(DoorTest, ConcurrentDeliveriesStayIntact) {
     }
     std::vector<std::unique_ptr<Process>> doors;
     for (int n = 10; n < 10 + Doors; ++n) {
-        doors.push_back(std::make_unique<Process>(OlmSpec(bbs.home, bbs.door, {std::to_string(n)})));
+        doors.push_back(std::make_unique<Process>(OlmSetup(bbs.home, bbs.door, {std::to_string(n)})));
     }
     for (std::size_t i = 0; i < doors.size(); ++i)
         doors[i]->Send("2\rline one of " + std::to_string(i) + "\rline two of " + std::to_string(i) + "\x18");

@@ -149,10 +149,10 @@ TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
             SetUp();
             std::remove((bbs.system + "/SXPAGE.2").c_str());
             place.files(*this);
-            RunSpec spec = OlmSpec(bbs.home, bbs.door);
-            spec.pty = true;
-            spec.env["TAVERN_CLOCK_RATE"] = "4";
-            Process p(spec);
+            RunSetup setup = OlmSetup(bbs.home, bbs.door);
+            setup.pty = true;
+            setup.env["TAVERN_CLOCK_RATE"] = "4";
+            Process p(setup);
             ASSERT_TRUE(place.reach(p)) << p.caller << p.err;
             if (std::string(place.name).find("chat") != std::string::npos) {
                 EXPECT_EQ(NodeStatus(1), 17);
@@ -189,11 +189,11 @@ TEST_F(Faults, CallerGoneInTheMiddleOfAHugeDisplayFile) {
         {"no view", false, false}, {"view on a terminal", true, false}, {"telnet line", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.pty = c.pty;
-        spec.env["TAVERN_CLOCK_RATE"] = "4";
-        if (c.telnet) spec.env["TAVERN_COM1"] = "nullmodem socket:3 telnet:1";
-        Process p(spec);
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.pty = c.pty;
+        setup.env["TAVERN_CLOCK_RATE"] = "4";
+        if (c.telnet) setup.env["TAVERN_COM1"] = "nullmodem socket:3 telnet:1";
+        Process p(setup);
         ASSERT_TRUE(p.WaitFor("LINE 100 ", 10)) << p.err;
         double cutAt = Now();
         p.CloseCaller();
@@ -216,10 +216,10 @@ TEST_F(Faults, CallerWhoStopsReadingIsEndedBySigterm) {
     for (int i = 1; huge.size() < 2 * 1024 * 1024; ++i) huge += "LINE " + std::to_string(i) + " of many\r\n";
     Door("OLMTOP.PCB", huge);
     int port = FreeTcpPort();
-    RunSpec spec = OlmSpec(bbs.home, bbs.door);
-    spec.caller = false;
-    spec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + " telnet:0";
-    Process p(spec);
+    RunSetup setup = OlmSetup(bbs.home, bbs.door);
+    setup.caller = false;
+    setup.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + " telnet:0";
+    Process p(setup);
     TcpCaller caller(port);
     ASSERT_TRUE(caller.connected());
     p.Drain(1.0);  // the door fills the socket's buffers and stalls
@@ -243,14 +243,14 @@ std::string LastLine(const std::string& text) {
 }
 
 // Runs olm under the `limited` launcher.
-RunSpec LimitedSpec(RunSpec spec, const std::vector<std::string>& limits) {
+RunSetup LimitedSpec(RunSetup setup, const std::vector<std::string>& limits) {
     std::vector<std::string> args = limits;
     args.push_back("--");
     args.push_back(BinaryPath("olm"));
-    args.insert(args.end(), spec.args.begin(), spec.args.end());
-    spec.binary = BinaryPath("limited");
-    spec.args = args;
-    return spec;
+    args.insert(args.end(), setup.args.begin(), setup.args.end());
+    setup.binary = BinaryPath("limited");
+    setup.args = args;
+    return setup;
 }
 
 TEST_F(Faults, FullDisksAndMissingOrReadOnlyFolders) {
@@ -325,9 +325,9 @@ TEST_F(Faults, FullDisksAndMissingOrReadOnlyFolders) {
         SetUp();
         std::remove((bbs.system + page).c_str());
         c.prepare(*this);
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.pty = c.pty;
-        Process p(LimitedSpec(spec, c.limits));
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.pty = c.pty;
+        Process p(LimitedSpec(setup, c.limits));
         c.drive(p);
         EXPECT_EQ(p.Wait(10), c.code) << p.err;
         const std::string& console = c.pty ? p.term : p.err;
@@ -383,7 +383,7 @@ TEST_F(Faults, ManyNodesDeliverToOneNodeAtOnce) {
     };
     std::vector<std::unique_ptr<Process>> doors;
     for (int i = 0; i < Senders; ++i) {
-        doors.push_back(std::make_unique<Process>(OlmSpec(bbs.home, bbs.door, {std::to_string(nodeOf(i))})));
+        doors.push_back(std::make_unique<Process>(OlmSetup(bbs.home, bbs.door, {std::to_string(nodeOf(i))})));
         doors.back()->Send("2\r" + message(i));
     }
     // Everyone at the end of the editor, then Ctrl-X to all at once.
@@ -428,11 +428,11 @@ TEST_F(Faults, StatusRewritesNeverShowAShortRecord) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) threads.emplace_back(reader);
     for (int round = 0; round < 5; ++round) {
-        RunSpec spec;
-        spec.binary = BinaryPath("statuswriter");
-        spec.args = {bbs.system, "1", "200"};
-        spec.caller = false;
-        Process writer(spec);
+        RunSetup setup;
+        setup.binary = BinaryPath("statuswriter");
+        setup.args = {bbs.system, "1", "200"};
+        setup.caller = false;
+        Process writer(setup);
         EXPECT_EQ(writer.Wait(10), 0) << writer.err;
     }
     done = true;

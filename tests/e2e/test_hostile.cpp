@@ -137,9 +137,9 @@ TEST_F(Hostile, CallersSequencesNeverReachTheSysopsTerminal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.pty = true;
-        Process p(spec);
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.pty = true;
+        Process p(setup);
         ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
         if (c.chat) p.TypeLocal("\x1bOP");  // F1
         p.Send(c.before);
@@ -196,9 +196,9 @@ TEST_F(Hostile, TelnetAbuseIsBounded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.env["TAVERN_COM1"] = "nullmodem socket:3 telnet:1";
-        Process p(spec);
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.env["TAVERN_COM1"] = "nullmodem socket:3 telnet:1";
+        Process p(setup);
         ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
         p.Drain(0.1);
         long before = ProcStatusKb(p.pid(), "VmHWM");
@@ -233,7 +233,7 @@ TEST_F(Hostile, TelnetAbuseIsBounded) {
 TEST_F(Hostile, HugePasteLosesOnlyWhatTheRingCannotHold) {
     std::string paste;
     for (int i = 0; paste.size() < 100 * 1024; ++i) paste += "word" + std::to_string(i) + " ";
-    Process p(OlmSpec(bbs.home, bbs.door));
+    Process p(OlmSetup(bbs.home, bbs.door));
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     p.Send("2\r");
     ASSERT_TRUE(p.WaitFor("EDIT", 10));

@@ -50,11 +50,11 @@ protected:
     void Door(const std::string& name, const std::string& content) { bbs.WriteFile(bbs.door + "/" + name, content); }
     std::string Page() { return bbs.ReadFile(bbs.system + "/SXPAGE.2"); }
 
-    RunSpec Listening(const std::string& words) {
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.caller = false;
-        spec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + words;
-        return spec;
+    RunSetup Listening(const std::string& words) {
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.caller = false;
+        setup.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + words;
+        return setup;
     }
 };
 
@@ -95,9 +95,9 @@ TEST_F(Lines, CallerOnATcpPort) {
 // local screen, and can still be ended by the BBS.
 TEST_F(Lines, WaitingForTheFirstCaller) {
     const std::string dump = bbs.root.path + "/screen.dump";
-    RunSpec spec = Listening("");
-    spec.env["TAVERN_SCREEN_DUMP"] = dump;
-    Process p(spec);
+    RunSetup setup = Listening("");
+    setup.env["TAVERN_SCREEN_DUMP"] = dump;
+    Process p(setup);
     ScreenDump d;
     const std::string notice = "Waiting for a caller on 127.0.0.1:" + std::to_string(port);
     EXPECT_TRUE(DumpWhen(p, dump, d, [&](const ScreenDump& s) { return s.AllText().find(notice) != std::string::npos; }))
@@ -108,9 +108,9 @@ TEST_F(Lines, WaitingForTheFirstCaller) {
 }
 
 TEST_F(Lines, DroppedCallEndsTheRun) {
-    RunSpec spec = Listening(" telnet:1");
-    spec.env["TAVERN_CLOCK_RATE"] = "4";  // the hang-up holds DTR down for a second of the clock
-    Process p(spec);
+    RunSetup setup = Listening(" telnet:1");
+    setup.env["TAVERN_CLOCK_RATE"] = "4";  // the hang-up holds DTR down for a second of the clock
+    Process p(setup);
     TcpCaller caller(port);
     ASSERT_TRUE(caller.WaitFor("ASK ", 10)) << p.err;
     caller.Send("2\r\0hal"s);
@@ -139,11 +139,11 @@ TEST_F(Lines, SecondCallerWhileBusyIsTurnedAway) {
 }
 
 TEST_F(Lines, CallerOnStandardInputAndOutput) {
-    RunSpec spec = OlmSpec(bbs.home, bbs.door);
-    spec.caller = false;
-    spec.stdioCaller = true;
-    spec.env["TAVERN_CONSOLE"] = "";  // the default: no view when standard output is the caller
-    Process p(spec);
+    RunSetup setup = OlmSetup(bbs.home, bbs.door);
+    setup.caller = false;
+    setup.stdioCaller = true;
+    setup.env["TAVERN_CONSOLE"] = "";  // the default: no view when standard output is the caller
+    Process p(setup);
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     EXPECT_EQ(p.caller.rfind("TOP\xff\n\r", 0), 0u) << p.caller;
     p.Send("2\rover stdio\x18");
@@ -181,13 +181,13 @@ TEST_F(Lines, SettingsThatGiveNoLineStopTheStart) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.caller = c.caller;
-        spec.pty = c.pty;
-        spec.holdLine = c.caller;
-        if (c.inherit) spec.inheritFd = unconnected;
-        spec.env[c.variable] = c.value;
-        Process p(spec);
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.caller = c.caller;
+        setup.pty = c.pty;
+        setup.holdLine = c.caller;
+        if (c.inherit) setup.inheritFd = unconnected;
+        setup.env[c.variable] = c.value;
+        Process p(setup);
         EXPECT_EQ(p.Wait(10), 1) << p.err;
         p.Drain(0.1);
         EXPECT_EQ(p.err.rfind("olm: " + std::string(c.variable) + ": ", 0), 0u) << p.err;

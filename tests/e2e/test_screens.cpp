@@ -53,10 +53,10 @@ protected:
         dumpPath = bbs.root.path + "/screen.txt";
     }
 
-    RunSpec Spec() {
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.env["TAVERN_SCREEN_DUMP"] = dumpPath;
-        return spec;
+    RunSetup Launch() {
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.env["TAVERN_SCREEN_DUMP"] = dumpPath;
+        return setup;
     }
 
     // Runs the door until it asks for the node (the files have all been
@@ -82,9 +82,9 @@ void ExpectSameCells(const CallerScreen& term, int termRow, const ScreenDump& lo
 }
 
 TEST_F(Screens, AnsiCallerSeesWhatTheLocalScreenShows) {
-    RunSpec spec = Spec();
-    spec.pty = true;
-    Process p(spec);
+    RunSetup setup = Launch();
+    setup.pty = true;
+    Process p(setup);
     ScreenDump local;
     RunToQuestion(p, local, "Row 18");
     ASSERT_FALSE(HasFailure());
@@ -138,7 +138,7 @@ TEST_F(Screens, LongFileScrollsOnlyTheLocalTextArea) {
     }
     bbs.WriteFile(bbs.door + "/OLMTOP.PCB", file);
     std::remove((bbs.door + "/OLMWTOP.ANS").c_str());
-    Process p(Spec());
+    Process p(Launch());
     ScreenDump local;
     RunToQuestion(p, local, "Line 40 ");
     ASSERT_FALSE(HasFailure());
@@ -156,7 +156,7 @@ TEST_F(Screens, LongFileScrollsOnlyTheLocalTextArea) {
 TEST_F(Screens, CallerWithoutAnsiGetsNoEscapeSequences) {
     SetText(bbs.info.Emulation, "ASC");
     bbs.WriteDoorInfo(1);
-    Process p(Spec());
+    Process p(Launch());
     ScreenDump local;
     RunToQuestion(p, local, "Node 1,");
     ASSERT_FALSE(HasFailure());
@@ -183,7 +183,7 @@ TEST_F(Screens, NoPortMeansLocalModeAndNothingForTheLine) {
     bbs.WriteConfig(1);
     bbs.info.LocalMode = 0;
     bbs.WriteDoorInfo(1);
-    Process p(Spec());
+    Process p(Launch());
     ScreenDump local;
     ASSERT_TRUE(DumpWhen(p, dumpPath, local, [](const ScreenDump& d) {
         return d.AllText().find("Node 1,") != std::string::npos;

@@ -26,14 +26,14 @@ protected:
     BbsTree tree{1};
 
     ProbeRun Probe(std::vector<std::string> args, std::map<std::string, std::string> env = {}, bool caller = false) {
-        RunSpec spec = OlmSpec(tree.home, tree.door, std::move(args));
-        spec.binary = BinaryPath("kitprobe");
-        spec.caller = caller;
+        RunSetup setup = OlmSetup(tree.home, tree.door, std::move(args));
+        setup.binary = BinaryPath("kitprobe");
+        setup.caller = caller;
         std::string statePath = tree.root.path + "/state.txt";
         std::remove(statePath.c_str());
-        spec.env["KITPROBE_STATE"] = statePath;
-        for (const auto& [k, v] : env) spec.env[k] = v;
-        Process p(spec);
+        setup.env["KITPROBE_STATE"] = statePath;
+        for (const auto& [k, v] : env) setup.env[k] = v;
+        Process p(setup);
         ProbeRun r;
         r.code = p.Wait(20);
         p.Drain();

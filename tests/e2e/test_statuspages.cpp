@@ -69,11 +69,11 @@ protected:
         dumpPath = bbs.root.path + "/screen.txt";
     }
 
-    RunSpec Spec() {
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.pty = true;
-        spec.env["TAVERN_SCREEN_DUMP"] = dumpPath;
-        return spec;
+    RunSetup Launch() {
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.pty = true;
+        setup.env["TAVERN_SCREEN_DUMP"] = dumpPath;
+        return setup;
     }
 
     // Waits until row 2 reads `want` (free memory marked); the last dump is
@@ -106,7 +106,7 @@ TEST_F(StatusPages, EachPageTheSysopSelects) {
         {"page 7", "\x1b" "7", other},
         {"page 5", "\x1b" "5", other},
     };
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     ScreenDump d;
     ASSERT_TRUE(WaitForRow2(p, page1, d)) << "start-up shows page 1:\n" << ScreenRow(d, 2);
@@ -128,7 +128,7 @@ TEST_F(StatusPages, AltICyclesThroughTheOtherPagesBackToPageOne) {
     const std::string page1 = LocationRow(" Heap memory: " + Memory + Spaces(16));
     const std::string page2 = LocationRow(" UL:" + Pad("123456(12)", 16) + " DL:" + Pad("7890123(345)", 16));
     const std::string other = LocationRow(Spaces(23) + Memory + Spaces(7));
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     ScreenDump d;
     for (int press = 1; press <= 8; ++press) {
@@ -150,9 +150,9 @@ TEST_F(StatusPages, NextEventAfterAnEventFired) {
     bbs.info.SecondsLeft = 3600;
     bbs.WriteDoorInfo(1);
     bbs.WriteFile(bbs.system + "/EVENTS.1", "; 22:00 LOGOFF\r\n23:00 RUN MAIL\r\n00:00 BEEP 2\r\n");
-    RunSpec spec = Spec();
-    spec.env["TAVERN_CLOCK"] = "2026-12-22 23:59:54";
-    Process p(spec);
+    RunSetup setup = Launch();
+    setup.env["TAVERN_CLOCK"] = "2026-12-22 23:59:54";
+    Process p(setup);
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     p.TypeLocal("\x1b" "3");
     ScreenDump d;
@@ -178,7 +178,7 @@ TEST_F(StatusPages, NextEventAfterAnEventFired) {
 TEST_F(StatusPages, ChatRequestBlinksTheNameOnScreenAndTerminal) {
     bbs.info.ChatRequest = 1;
     bbs.WriteDoorInfo(1);
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     ScreenDump d;
     ASSERT_TRUE(DumpWhen(p, dumpPath, d, [](const ScreenDump& s) { return s.rows == 25; }));

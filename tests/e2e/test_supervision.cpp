@@ -51,11 +51,11 @@ protected:
         bbs.WriteDoorInfo(1);
     }
 
-    RunSpec Spec(const std::string& clock, const std::string& rate) {
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.env["TAVERN_CLOCK"] = "2026-12-22 " + clock;
-        spec.env["TAVERN_CLOCK_RATE"] = rate;
-        return spec;
+    RunSetup Launch(const std::string& clock, const std::string& rate) {
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.env["TAVERN_CLOCK"] = "2026-12-22 " + clock;
+        setup.env["TAVERN_CLOCK_RATE"] = rate;
+        return setup;
     }
 };
 
@@ -65,7 +65,7 @@ TEST_F(Supervision, LogoffEventEndsTheSession) {
     Session("23:59:00", 3600);
     Events("; the nightly maintenance\r\n00:01 LOGOFF\r\n03:00 RESET\r\n");
     Lang("LOGOFF.PCB", "@X0CThe board closes now, @USERNAME@.\r\n");
-    Process p(Spec("23:59:50", "20"));
+    Process p(Launch("23:59:50", "20"));
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     EXPECT_EQ(p.Wait(20), 0) << p.err;
     EXPECT_NE(p.caller.find("The board closes now, ANN LEE."), std::string::npos) << p.caller;
@@ -84,7 +84,7 @@ TEST_F(Supervision, LogoffEventEndsTheSession) {
 TEST_F(Supervision, TimeLimitWarnsOnceThenEnds) {
     Session("10:00:00", 240);
     Lang("NOTIME.PCB", "@X0CNo time left, @USERNAME@!\r\n");
-    Process p(Spec("10:00:00", "60"));
+    Process p(Launch("10:00:00", "60"));
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     EXPECT_EQ(p.Wait(20), 0) << p.err;
     EXPECT_EQ(Count(p.caller, "Your time is almost up!"), 1u) << p.caller;
@@ -115,7 +115,7 @@ TEST_F(Supervision, CallerWhoTypesNothingIsTimedOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         Events(c.events);
-        Process p(Spec(c.start, "120"));
+        Process p(Launch(c.start, "120"));
         ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
         EXPECT_EQ(p.Wait(20), 0) << p.err;
         EXPECT_NE(p.err.find(ReasonLine("User timeout")), std::string::npos) << p.err;
@@ -135,11 +135,11 @@ TEST_F(Supervision, IncomingCallWhileLocalShowsOnTheStatusLine) {
     bbs.WriteAll(1);
     const int port = FreeTcpPort();
     const std::string dump = bbs.root.path + "/screen.dump";
-    RunSpec spec = Spec("10:00:00", "1");
-    spec.caller = false;
-    spec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port);
-    spec.env["TAVERN_SCREEN_DUMP"] = dump;
-    Process p(spec);
+    RunSetup setup = Launch("10:00:00", "1");
+    setup.caller = false;
+    setup.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port);
+    setup.env["TAVERN_SCREEN_DUMP"] = dump;
+    Process p(setup);
     ScreenDump d;
     ASSERT_TRUE(DumpWhen(p, dump, d, [](const ScreenDump& s) { return s.AllText().find("ASK") != std::string::npos; }))
         << p.err;

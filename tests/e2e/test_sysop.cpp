@@ -89,12 +89,12 @@ protected:
     void Door(const std::string& name, const std::string& content) { bbs.WriteFile(bbs.door + "/" + name, content); }
     void Lang(const std::string& name, const std::string& content) { bbs.WriteFile(bbs.lang + "/" + name, content); }
 
-    RunSpec Spec() {
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.pty = true;
-        spec.holdLine = true;
-        spec.env["TAVERN_SCREEN_DUMP"] = dump;
-        return spec;
+    RunSetup Launch() {
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.pty = true;
+        setup.holdLine = true;
+        setup.env["TAVERN_SCREEN_DUMP"] = dump;
+        return setup;
     }
 
     // Waits until the caller's screen, fed everything received so far,
@@ -134,7 +134,7 @@ protected:
 std::string LogLine(const std::string& text) { return "\\d\\d:\\d\\d:\\d\\d  " + text + "\r\n"; }
 
 TEST_F(SysopKeys, LineChatReachesBothScreensAndIsLogged) {
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     p.TypeLocal(F1);
     ASSERT_TRUE(p.WaitFor("CHAT STARTS", 10));
@@ -185,7 +185,7 @@ TEST_F(SysopKeys, SplitChatFramesTwoWindowsAndClearsAtTheEnd) {
     frame += std::string(79, '=');
     Lang("SPLIT.PCB", frame);
 
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     // The sysop answers the door's question, then breaks in.
     p.TypeLocal("2");
@@ -253,7 +253,7 @@ TEST_F(SysopKeys, SysopKeysInsideTheChats) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Process p(Spec());
+        Process p(Launch());
         ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
         p.TypeLocal(c.chat);
         ASSERT_TRUE(p.WaitFor(c.chat == F1 ? "CHAT STARTS" : "SPLIT FRAME", 10));
@@ -277,7 +277,7 @@ TEST_F(SysopKeys, ViewerFromTheSplitChat) {
     Lang("SPLIT.PCB", "@CLS@SPLIT FRAME\r\n");
     const std::string file = bbs.root.path + "/NOTICE.TXT";
     bbs.WriteFile(file, "THE NOTICE\r\n");
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     p.TypeLocal(F3);
     ASSERT_TRUE(p.WaitFor("SPLIT FRAME", 10));
@@ -311,7 +311,7 @@ TEST_F(SysopKeys, ViewerFromTheSplitChat) {
 TEST_F(SysopKeys, ViewedFileReachesTheCallerButNotThePrompt) {
     const std::string file = bbs.root.path + "/SECRETNAME.TXT";
     bbs.WriteFile(file, "FILE BODY LINE\r\n");
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     p.TypeLocal(AltV);
     ASSERT_TRUE(p.WaitFor("The sysop is showing you a file.", 10));
@@ -340,7 +340,7 @@ TEST_F(SysopKeys, ViewedFileReachesTheCallerButNotThePrompt) {
 // local screen only; a name that names no file shows nothing, and the key
 // prompt still follows.
 TEST_F(SysopKeys, ViewerNameIsEditedLocally) {
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     p.TypeLocal(AltV);
     ASSERT_TRUE(p.WaitFor("The sysop is showing you a file.", 10));
@@ -371,7 +371,7 @@ TEST_F(SysopKeys, ViewerNameIsEditedLocally) {
 }
 
 TEST_F(SysopKeys, StatusLineHiddenAndShownAgain) {
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     ScreenDump before;
     ASSERT_TRUE(LocalShows(p, before, "ASK")) << before.AllText();
@@ -411,7 +411,7 @@ TEST_F(SysopKeys, StatusLineHiddenAndShownAgain) {
 }
 
 TEST_F(SysopKeys, FiftyLinesAndBack) {
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     ScreenDump d;
     ASSERT_TRUE(LocalShows(p, d, "ASK")) << d.AllText();
@@ -444,9 +444,9 @@ TEST_F(SysopKeys, FiftyLineSessionWithoutStatusLine) {
     bbs.config.Lines25 = 0;
     bbs.config.Lines50 = 1;
     bbs.WriteConfig(1);
-    RunSpec spec = Spec();
-    spec.env["TAVERN_SCREEN_ROWS"] = "50";
-    Process p(spec);
+    RunSetup setup = Launch();
+    setup.env["TAVERN_SCREEN_ROWS"] = "50";
+    Process p(setup);
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     ScreenDump d;
     ASSERT_TRUE(LocalShows(p, d, "ASK")) << d.AllText();
@@ -472,7 +472,7 @@ TEST_F(SysopKeys, TimeKeysChangeTheCallersTime) {
     bbs.info.SecondsLeft = 600;
     bbs.WriteDoorInfo(1);
     Lang("NOTIME.PCB", "NO TIME LEFT\r\n");
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     auto minutes = [](const ScreenDump& d) { return d.RowUtf8(1).substr(46, 10); };
     ScreenDump d;
@@ -490,7 +490,7 @@ TEST_F(SysopKeys, TimeKeysChangeTheCallersTime) {
 // closes it again.
 TEST_F(SysopKeys, CaptureKeyOpensAndClosesTheCapture) {
     const std::string capture = bbs.log + "/TAVCAP.1";
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     p.TypeLocal(AltQ);
     ScreenDump d;
@@ -524,7 +524,7 @@ TEST_F(SysopKeys, HangUpAndExitKeysEndTheSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        Process p(Spec());
+        Process p(Launch());
         ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
         const std::size_t sent = p.caller.size();
         p.TypeLocal(c.typed);

@@ -38,7 +38,7 @@ TEST(TelnetClient, CallerOnTheSystemTelnetSendsAMessage) {
     const int port = FreeTcpPort();
     ASSERT_GT(port, 0);
     const std::string dumpPath = bbs.root.path + "/screen.txt";
-    RunSpec doorSpec = OlmSpec(bbs.home, bbs.door);
+    RunSetup doorSpec = OlmSetup(bbs.home, bbs.door);
     doorSpec.caller = false;
     doorSpec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + " telnet:1";
     doorSpec.env["TAVERN_SCREEN_DUMP"] = dumpPath;
@@ -46,7 +46,7 @@ TEST(TelnetClient, CallerOnTheSystemTelnetSendsAMessage) {
     // The port listens once the program has started (its first screen dump).
     ASSERT_TRUE(WaitForFile(olm, dumpPath, 10)) << olm.err;
 
-    RunSpec telnetSpec;
+    RunSetup telnetSpec;
     telnetSpec.binary = TelnetClient;
     telnetSpec.args = {"127.0.0.1", std::to_string(port)};
     telnetSpec.caller = false;

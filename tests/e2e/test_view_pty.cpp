@@ -41,10 +41,10 @@ protected:
 
     void Door(const std::string& name, const std::string& content) { bbs.WriteFile(bbs.door + "/" + name, content); }
 
-    RunSpec Spec() {
-        RunSpec spec = OlmSpec(bbs.home, bbs.door);
-        spec.pty = true;
-        return spec;
+    RunSetup Launch() {
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.pty = true;
+        return setup;
     }
 };
 
@@ -62,7 +62,7 @@ TEST_F(ViewPty, TypedFunctionKeysArriveAsTheirScanCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Process p(Spec());
+        Process p(Launch());
         ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
         p.TypeLocal(c.typed);
         EXPECT_TRUE(p.WaitFor(c.macro, 10));
@@ -73,7 +73,7 @@ TEST_F(ViewPty, TypedFunctionKeysArriveAsTheirScanCodes) {
 }
 
 TEST_F(ViewPty, LoneEscIsAKeyNotTheStartOfOne) {
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     // Esc alone is swallowed by the key reader; the 2 after it is typed.
     p.TypeLocal("\x1b");
@@ -85,7 +85,7 @@ TEST_F(ViewPty, LoneEscIsAKeyNotTheStartOfOne) {
 }
 
 TEST_F(ViewPty, NoEscapeSequenceOfTheCallerReachesTheTerminal) {
-    Process p(Spec());
+    Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
     p.Send("2\r");
     ASSERT_TRUE(p.WaitFor("EDIT", 10));

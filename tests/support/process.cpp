@@ -17,8 +17,8 @@ extern char** environ;
 
 std::string BinaryPath(const char* name) { return std::string(OLM_BINARY_DIR) + "/" + name; }
 
-RunSpec OlmSpec(const std::string& home, const std::string& cwd, std::vector<std::string> args) {
-    RunSpec s;
+RunSetup OlmSetup(const std::string& home, const std::string& cwd, std::vector<std::string> args) {
+    RunSetup s;
     s.binary = BinaryPath("olm");
     s.args = std::move(args);
     s.cwd = cwd;
@@ -33,9 +33,9 @@ static double Now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-Process::Process(const RunSpec& spec) {
+Process::Process(const RunSetup& setup) {
     int sv[2] = {-1, -1};
-    const bool caller = spec.caller || spec.stdioCaller;
+    const bool caller = setup.caller || setup.stdioCaller;
     if (caller && socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) throw std::runtime_error("socketpair");
     int errPipe[2];
     if (pipe(errPipe) != 0) throw std::runtime_error("pipe");
@@ -48,10 +48,10 @@ Process::Process(const RunSpec& spec) {
             key.rfind("UBSAN", 0) == 0 || key.rfind("LSAN", 0) == 0)
             envs.push_back(kv);
     }
-    std::map<std::string, std::string> extra = spec.env;
+    std::map<std::string, std::string> extra = setup.env;
     if (caller && !extra.count("TAVERN_COM1"))
-        extra["TAVERN_COM1"] = spec.stdioCaller ? "stdio" : "nullmodem socket:3 telnet:0";
-    if (spec.pty) {
+        extra["TAVERN_COM1"] = setup.stdioCaller ? "stdio" : "nullmodem socket:3 telnet:0";
+    if (setup.pty) {
         extra["TERM"] = "xterm";
         if (!extra.count("TAVERN_CONSOLE") || extra["TAVERN_CONSOLE"] == "none") extra["TAVERN_CONSOLE"] = "tty";
         if (!extra.count("LANG")) extra["LANG"] = "C.UTF-8";
@@ -60,18 +60,18 @@ Process::Process(const RunSpec& spec) {
         if (!v.empty()) envs.push_back(k + "=" + v);
 
     std::vector<char*> argv;
-    std::string bin = spec.binary.empty() ? BinaryPath("olm") : spec.binary;
+    std::string bin = setup.binary.empty() ? BinaryPath("olm") : setup.binary;
     argv.push_back(const_cast<char*>(bin.c_str()));
-    for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : setup.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (auto& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    if (spec.pty) {
+    if (setup.pty) {
         struct winsize ws{};
-        ws.ws_row = static_cast<unsigned short>(spec.ptyRows);
-        ws.ws_col = static_cast<unsigned short>(spec.ptyCols);
+        ws.ws_row = static_cast<unsigned short>(setup.ptyRows);
+        ws.ws_col = static_cast<unsigned short>(setup.ptyCols);
         pid_ = forkpty(&ptyFd_, nullptr, nullptr, &ws);
     } else {
         pid_ = fork();
@@ -79,26 +79,26 @@ Process::Process(const RunSpec& spec) {
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
         dup2(errPipe[1], 2);
-        if (spec.caller && !spec.stdioCaller) dup2(sv[1], 3);
-        if (spec.inheritFd >= 0) dup2(spec.inheritFd, 4);
-        if (!spec.pty && !spec.stdioCaller) {
+        if (setup.caller && !setup.stdioCaller) dup2(sv[1], 3);
+        if (setup.inheritFd >= 0) dup2(setup.inheritFd, 4);
+        if (!setup.pty && !setup.stdioCaller) {
             int devnull = open("/dev/null", O_RDWR);
             dup2(devnull, 0);
             dup2(devnull, 1);
         }
-        if (spec.stdioCaller) {
+        if (setup.stdioCaller) {
             dup2(sv[1], 0);
             dup2(sv[1], 1);
         }
-        for (int fd = spec.inheritFd >= 0 ? 5 : 4; fd < 256; ++fd) close(fd);
-        if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(127);
+        for (int fd = setup.inheritFd >= 0 ? 5 : 4; fd < 256; ++fd) close(fd);
+        if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(127);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(errPipe[1]);
     errFd_ = errPipe[0];
     if (caller) {
-        if (spec.holdLine) heldFd_ = sv[1];
+        if (setup.holdLine) heldFd_ = sv[1];
         else close(sv[1]);
         callerFd_ = sv[0];
     }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-struct RunSpec {
+struct RunSetup {
     std::string binary;                       // default: the built olm
     std::vector<std::string> args;            // e.g. {"1"}
     std::map<std::string, std::string> env;   // added to PATH/HOME; "" value removes
@@ -26,14 +26,14 @@ struct RunSpec {
 
 // The default environment of a test run: TAVERN=home, no view, the test
 // clock at 2026-12-22 10:00:00.
-RunSpec OlmSpec(const std::string& home, const std::string& cwd, std::vector<std::string> args = {"1"});
+RunSetup OlmSetup(const std::string& home, const std::string& cwd, std::vector<std::string> args = {"1"});
 std::string BinaryPath(const char* name);  // OLM_BINARY_DIR/name
 // bytes without their CSI sequences (ESC [ ... final byte).
 std::string WithoutCsi(std::string_view bytes);
 
 class Process {
 public:
-    explicit Process(const RunSpec& spec);
+    explicit Process(const RunSetup& setup);
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
