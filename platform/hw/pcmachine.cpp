@@ -57,6 +57,7 @@ bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int 
         return false;
     }
     auto uart = std::make_unique<UartModel>(line.get());
+    uart->WatchRequests(&requestCount_);
     if (!bus.Map(static_cast<std::uint16_t>(base), UartReg::Count, uart.get())) {
         error = "another device answers at base " + Hex(unsigned(base));
         return false;
@@ -70,6 +71,7 @@ bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int 
 }
 
 void Machine::NoteUarts() {
+    ++requestCount_;
     uartCount_ = 0;
     for (int i = 0; i < ComPortCount; ++i)
         if (ports_[i].uart != nullptr) withUart_[uartCount_++] = static_cast<std::uint8_t>(i);

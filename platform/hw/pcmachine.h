@@ -45,12 +45,18 @@ public:
     // runs with the flag clear and the IRQ in service, as the processor
     // enters it; the flag comes back when it returns, as IRET restores it.
     // Returns how many handlers ran. It runs after every port access, so the
-    // usual answer (interrupts off, or no device asking) is found inline.
+    // usual answer (interrupts off, or no device asking) is found inline:
+    // with one UART, after a look that found it quiet, nothing is looked at
+    // again until its line receives bytes or its interrupt setting changes.
     int DeliverInterrupts() {
         if (!interruptFlag) return 0;
-        if (uartCount_ == 1 && !fastUart_->InterruptRaised()) {
-            pic.SetRequests(0);
-            return 0;
+        if (uartCount_ == 1) {
+            if (requestCount_ == quietAt_) return 0;
+            if (!fastUart_->InterruptRaised()) {
+                pic.SetRequests(0);
+                if (fastUart_->RequestsTracked()) quietAt_ = requestCount_;
+                return 0;
+            }
         }
         return DeliverDue();
     }
@@ -98,6 +104,10 @@ private:
     int uartCount_ = 0;
     UartModel* fastUart_ = nullptr;
     std::uint16_t fastBase_ = 0;
+    // Bumped by the UARTs (see UartModel::WatchRequests) and at every attach;
+    // quietAt_ is its value at the last look that found the only UART quiet.
+    std::uint64_t requestCount_ = 0;
+    std::uint64_t quietAt_ = ~std::uint64_t{0};
 };
 
 // The machine the pc.h functions act on (nullptr: none; ports read FFh).

@@ -6,6 +6,9 @@
 
 using namespace UartBit;
 
+static_assert(LineInput::Cts == MsrCts && LineInput::Dsr == MsrDsr && LineInput::Ring == MsrRi &&
+              LineInput::Carrier == MsrDcd);
+
 namespace {
 
 constexpr std::uint8_t FramingBits = 0x3F;  // word length, stop bits, parity
@@ -36,6 +39,11 @@ UartModel::UartModel(HostLine* line)
     : line_(line),
       stream_(dynamic_cast<StreamLine*>(line)),
       received_(stream_ != nullptr ? &stream_->ReceivedBytes() : nullptr) {}
+
+void UartModel::WatchRequests(std::uint64_t* counter) {
+    requests_ = counter;
+    if (stream_ != nullptr) stream_->CountArrivalsIn(counter);
+}
 
 // The register accesses of a byte sent are the hot path: their helpers are
 // inlined into Read and Write.
@@ -190,8 +198,8 @@ std::uint8_t UartModel::LineStatus() {
     return v;
 }
 
-// CTS, DSR, RI, DCD in the upper nibble; in loopback they are RTS, DTR,
-// OUT1 and OUT2.
+// CTS, DSR, RI, DCD in the upper nibble (where the line's LineInput bits
+// are); in loopback they are RTS, DTR, OUT1 and OUT2.
 [[gnu::always_inline]] inline std::uint8_t UartModel::ModemInputs() const {
     std::uint8_t v = 0;
     if (Loopback()) {
@@ -202,11 +210,7 @@ std::uint8_t UartModel::LineStatus() {
         return v;
     }
     if (line_ == nullptr) return 0;
-    if (line_->Cts()) v |= MsrCts;
-    if (line_->Dsr()) v |= MsrDsr;
-    if (line_->Ring()) v |= MsrRi;
-    if (line_->Carrier()) v |= MsrDcd;
-    return v;
+    return line_->ModemInputs();
 }
 
 // Changes of the modem inputs since the last look latch the delta bits.

@@ -75,6 +75,20 @@ public:
         return PendingSource() != UartBit::IirNone;
     }
 
+    // A counter bumped whenever the interrupt output could rise without a
+    // register access (received bytes arrive on the line) or the interrupt
+    // setting changes; the machine skips its look while it is unchanged
+    // after a look that found nothing and RequestsTracked.
+    void WatchRequests(std::uint64_t* counter);
+    // Whether every way the interrupt output can rise bumps that counter:
+    // with the gate off or nothing enabled it cannot rise at all; with only
+    // received data enabled on a StreamLine it rises only on arrivals. The
+    // other sources (transmit room, modem inputs, line errors) are not
+    // counted, and such a setting is looked at on every access.
+    bool RequestsTracked() const {
+        return raiseOnInput_ != nullptr || !(mcr_ & UartBit::McrOut2) || ier_ == 0;
+    }
+
     // Register state, for tests and for the driver of the machine.
     std::uint8_t ModemControl() const { return mcr_; }
     std::uint8_t LineControl() const { return lcr_; }
@@ -115,9 +129,11 @@ private:
     // data (OUT2 on, IER 01h, no loopback): the driver's usual setting,
     // answered with one look at the line's input.
     const ByteQueue* raiseOnInput_ = nullptr;
+    std::uint64_t* requests_ = nullptr;  // see WatchRequests
     void NoteInterruptSetting() {
         bool onlyReceived = (mcr_ & UartBit::McrOut2) && ier_ == UartBit::IerReceived && !Loopback();
         raiseOnInput_ = onlyReceived ? received_ : nullptr;
+        if (requests_ != nullptr) ++*requests_;
     }
     std::uint8_t ier_ = 0;
     std::uint8_t lcr_ = 0x03;

@@ -27,6 +27,11 @@ struct LineSettings {
 // Parses a TAVERN_COMn value; false with a one-line message.
 bool ParseLineSettings(std::string_view text, LineSettings& out, std::string& error);
 
+// The modem inputs of a line, in the places a modem status register holds them.
+namespace LineInput {
+constexpr std::uint8_t Cts = 0x10, Dsr = 0x20, Ring = 0x40, Carrier = 0x80;
+}  // namespace LineInput
+
 class HostLine {
 public:
     virtual ~HostLine() = default;
@@ -55,6 +60,17 @@ public:
     virtual bool Ring() = 0;
     virtual bool Cts() = 0;
     virtual bool Dsr() = 0;
+    // All four modem inputs at once, as LineInput bits: what Cts, Dsr, Ring
+    // and Carrier would answer, asked in that order. A UART model reads
+    // them for every modem status read; a line answers them with one call.
+    virtual std::uint8_t ModemInputs() {
+        std::uint8_t v = 0;
+        if (Cts()) v |= LineInput::Cts;
+        if (Dsr()) v |= LineInput::Dsr;
+        if (Ring()) v |= LineInput::Ring;
+        if (Carrier()) v |= LineInput::Carrier;
+        return v;
+    }
     virtual void SetDtr(bool on) = 0;
     virtual void SetRts(bool on) = 0;
     virtual void Configure(unsigned long speed, int dataBits, char parity, int stopBits) = 0;

@@ -71,6 +71,22 @@ public:
     // A line without modem signals (carrier:on) is always ready to send.
     bool Cts() override { return forceCarrier_ || Signal(TIOCM_CTS); }
     bool Dsr() override { return forceCarrier_ || Signal(TIOCM_DSR); }
+    // The same answers as the four calls, with one look at the clock.
+    std::uint8_t ModemInputs() override {
+        bool lost = Lost();
+        if (forceCarrier_) {
+            std::uint8_t v = LineInput::Cts | LineInput::Dsr;
+            if (!lost) v |= LineInput::Carrier | (Signal(TIOCM_RI) ? LineInput::Ring : 0);
+            return v;
+        }
+        if (LineNowMs() - refreshedMs_ >= kSignalRefreshMs) Refresh();
+        std::uint8_t v = 0;
+        if (signals_ & TIOCM_CTS) v |= LineInput::Cts;
+        if (signals_ & TIOCM_DSR) v |= LineInput::Dsr;
+        if (!lost && (signals_ & TIOCM_RI)) v |= LineInput::Ring;
+        if (!lost && (signals_ & TIOCM_CD)) v |= LineInput::Carrier;
+        return v;
+    }
     void SetDtr(bool on) override {
         // What the door sent before hanging up still goes out first.
         if (dtr_ && !on && !Lost()) Drain();

@@ -98,6 +98,15 @@ public:
     // The "modem" is always ready; only the caller comes and goes.
     bool Cts() override { return true; }
     bool Dsr() override { return true; }
+    // A connected caller (the usual case) answers without the ring and
+    // carrier rules of a line still waiting for one.
+    std::uint8_t ModemInputs() override {
+        if (Connected()) return LineInput::Cts | LineInput::Dsr | LineInput::Carrier;
+        std::uint8_t v = LineInput::Cts | LineInput::Dsr;
+        if (Ring()) v |= LineInput::Ring;
+        if (Carrier()) v |= LineInput::Carrier;
+        return v;
+    }
     void SetDtr(bool on) override;
     void SetRts(bool) override {}
     void Configure(unsigned long, int, char, int) override {}

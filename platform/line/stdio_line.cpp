@@ -88,6 +88,9 @@ public:
     bool Ring() override { return false; }
     bool Cts() override { return true; }
     bool Dsr() override { return true; }
+    std::uint8_t ModemInputs() override {
+        return LineInput::Cts | LineInput::Dsr | (Lost() ? 0 : LineInput::Carrier);
+    }
     void SetDtr(bool on) override {
         if (dtr_ && !on) {
             if (!Lost()) Drain();

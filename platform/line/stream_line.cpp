@@ -138,6 +138,7 @@ void StreamLine::Fill() {
 }
 
 void StreamLine::Accept(const std::uint8_t* raw, std::size_t n) {
+    if (arrivals_ != nullptr) ++*arrivals_;
     const std::uint8_t* p = raw;
     std::size_t len = n;
     if (telnet_) {

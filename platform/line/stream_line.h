@@ -64,6 +64,9 @@ public:
     const LineStats& Stats() const { return stats_; }
     // The received bytes InputCount counts, for a UART model's data-ready.
     const ByteQueue& ReceivedBytes() const { return received_; }
+    // A counter the line bumps whenever received bytes arrive (null: none),
+    // so that a machine looking for a due interrupt knows when to look again.
+    void CountArrivalsIn(std::uint64_t* counter) { arrivals_ = counter; }
     // The telnet side, when the line speaks telnet.
     const TelnetCodec* Telnet() const { return telnet_.get(); }
 
@@ -108,6 +111,7 @@ private:
     }
 
     bool utf8_;
+    std::uint64_t* arrivals_ = nullptr;
     bool lost_ = false;
     bool everSent_ = false;
     ByteQueue sent_{kSendCapacity};

@@ -20,6 +20,9 @@
 
 namespace {
 
+// The modem inputs of a line that is always ready to send: CTS and DSR.
+constexpr std::uint8_t kReady = LineInput::Cts | LineInput::Dsr;
+
 const std::string IAC = "\xFF";
 
 // The far end of a line: a descriptor the test reads and writes directly.
@@ -272,6 +275,7 @@ TEST(ListeningLine, FirstOutputWaitsForTheCaller) {
     g_connectPort = port;
     SetLineNotice(CallWhenWaiting);
     EXPECT_TRUE(line->Carrier());  // nothing sent yet: no wait
+    EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Carrier);
     EXPECT_TRUE(g_notices.empty());
 
     SendText(*line, "Welcome");
@@ -289,6 +293,7 @@ TEST(ListeningLine, FirstOutputWaitsForTheCaller) {
     line->Pump();
     EXPECT_TRUE(second.AtEof());
     EXPECT_FALSE(line->Ring());
+    EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Carrier);
 
     caller.Write("\xFF\xFD\x01ok");  // DO ECHO, as we offered: nothing more to say
     EXPECT_EQ(Receive(*line, 2), "ok");
@@ -296,6 +301,7 @@ TEST(ListeningLine, FirstOutputWaitsForTheCaller) {
     caller.fd = -1;
     line->Pump();
     EXPECT_FALSE(line->Carrier());
+    EXPECT_EQ(line->ModemInputs(), kReady);
 }
 
 TEST(ListeningLine, RingsWhileIdleAndStopsWhenTheCallerGivesUp) {
@@ -310,6 +316,7 @@ TEST(ListeningLine, RingsWhileIdleAndStopsWhenTheCallerGivesUp) {
     EXPECT_EQ(poll(&p, 1, 1000), 1);  // the call wakes a waiting program
     line->Pump();
     EXPECT_TRUE(line->Ring());
+    EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Ring | LineInput::Carrier);
     EXPECT_EQ(poll(&p, 1, 0), 0);  // ...and, once seen, no longer keeps it awake
     EXPECT_TRUE(line->Carrier());   // a local session goes on undisturbed
     EXPECT_EQ(caller.Read(50), "");  // the call is not answered
@@ -318,6 +325,7 @@ TEST(ListeningLine, RingsWhileIdleAndStopsWhenTheCallerGivesUp) {
     caller.fd = -1;
     line->Pump();
     EXPECT_FALSE(line->Ring());
+    EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Carrier);
 }
 
 TEST(ListeningLine, RingingCallIsAnsweredByTheFirstOutput) {
@@ -326,7 +334,13 @@ TEST(ListeningLine, RingingCallIsAnsweredByTheFirstOutput) {
     ASSERT_TRUE(line);
     Peer caller{ConnectTo(port)};
     EXPECT_TRUE(Receive(*line, 0).empty());
-    for (int i = 0; i < 100 && !line->Ring(); ++i) poll(nullptr, 0, 10);
+    // All four inputs at once watch the ringing the same way.
+    std::uint8_t inputs = 0;
+    for (int i = 0; i < 100 && !(inputs & LineInput::Ring); ++i) {
+        inputs = line->ModemInputs();
+        if (!(inputs & LineInput::Ring)) poll(nullptr, 0, 10);
+    }
+    EXPECT_EQ(inputs, kReady | LineInput::Ring | LineInput::Carrier);
     ASSERT_TRUE(line->Ring());
     g_notices.clear();
     SetLineNotice([](std::string_view t) { g_notices.emplace_back(t); });
@@ -336,6 +350,7 @@ TEST(ListeningLine, RingingCallIsAnsweredByTheFirstOutput) {
     EXPECT_TRUE(g_notices.empty());  // no waiting: the call was there
     EXPECT_EQ(caller.Read(), kOffer + "Hello");
     EXPECT_FALSE(line->Ring());
+    EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Carrier);
 }
 
 TEST(ListeningLine, ConnectsOutToAServer) {
@@ -406,6 +421,7 @@ TEST(StdioLine, CallerOnStandardInputAndOutput) {
         std::string error;
         auto line = OpenHostLine(s, error);
         if (!line) _exit(10);
+        if (line->ModemInputs() != (LineInput::Cts | LineInput::Dsr | LineInput::Carrier)) _exit(13);
         // Echoes what comes in until the caller hangs up.
         for (int i = 0; i < 500 && line->Carrier(); ++i) {
             line->Pump();
@@ -417,6 +433,7 @@ TEST(StdioLine, CallerOnStandardInputAndOutput) {
             poll(&p, 1, 10);
         }
         if (line->Carrier()) _exit(11);
+        if (line->ModemInputs() != (LineInput::Cts | LineInput::Dsr)) _exit(13);
         line.reset();
         _exit(fcntl(0, F_GETFL) == before ? 0 : 12);  // flags given back
     }
@@ -446,12 +463,14 @@ TEST(SerialLine, PseudoTerminalWithForcedCarrier) {
         auto line = OpenHostLine(s, error);
         ASSERT_TRUE(line) << error;
         EXPECT_FALSE(line->Carrier());  // a pty has no modem signals
+        EXPECT_EQ(line->ModemInputs(), 0);
     }
     s.carrierOn = true;
     auto line = OpenHostLine(s, error);
     ASSERT_TRUE(line) << error;
     EXPECT_TRUE(line->Carrier());
     EXPECT_TRUE(line->Cts());
+    EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Carrier);
 
     line->Configure(2400, 7, 'E', 2);
     termios t{};

@@ -317,6 +317,78 @@ TEST(UartModel, InterruptOutputOverASocketLine) {
     close(sv[1]);
 }
 
+// The machine looks for a due interrupt after every access, and skips the
+// look while nothing that could raise one has happened since a look that
+// found the chip quiet. Bytes arriving on the line and a change of the
+// interrupt setting are what make it look again.
+int TakenBytes = 0;
+void TakeByte() {
+    PortIn(0x3F8 + Data);
+    ++TakenBytes;
+    PortOut(0x20, 0x20);
+}
+
+TEST(UartModel, MachineLooksAgainWhenBytesArriveOrTheSettingChanges) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    LineSettings settings;
+    settings.type = "nullmodem";
+    settings.socketFd = sv[0];
+    std::string error;
+    std::unique_ptr<HostLine> owned = OpenHostLine(settings, error);
+    ASSERT_TRUE(owned) << error;
+    HostLine* line = owned.get();
+    Machine machine;
+    ASSERT_TRUE(machine.AttachLine(1, std::move(owned), -1, -1, error)) << error;
+    BindMachine(&machine);
+    TakenBytes = 0;
+    machine.vectors[0x0C] = TakeByte;
+    PortOut(0x21, PortIn(0x21) & ~0x10);
+
+    // Nothing enabled: a byte that arrives waits in the chip.
+    ASSERT_EQ(write(sv[1], "a", 1), 1);
+    line->Pump();
+    PortIn(0x3F8 + LineStatus);
+    EXPECT_EQ(TakenBytes, 0);
+    // Enabling received data raises it at once.
+    PortOut(0x3F8 + InterruptEnable, IerReceived);
+    EXPECT_EQ(TakenBytes, 1);
+    for (int i = 0; i < 3; ++i) PortIn(0x3F8 + LineStatus);
+    EXPECT_EQ(TakenBytes, 1) << "quiet: nothing more to take";
+
+    // A byte still in the socket is not received yet; once the line reads
+    // it, the next access takes it.
+    ASSERT_EQ(write(sv[1], "b", 1), 1);
+    PortIn(0x3F8 + LineStatus);
+    EXPECT_EQ(TakenBytes, 1);
+    line->Pump();
+    EXPECT_EQ(line->InputCount(), 1u);
+    PortIn(0x3F8 + ModemStatus);
+    EXPECT_EQ(TakenBytes, 2);
+    EXPECT_EQ(line->InputCount(), 0u);
+
+    // With interrupts off the byte waits; turning them on takes it.
+    ASSERT_EQ(write(sv[1], "c", 1), 1);
+    DisableInterrupts();
+    line->Pump();
+    PortIn(0x3F8 + LineStatus);
+    EXPECT_EQ(TakenBytes, 2);
+    EnableInterrupts();
+    EXPECT_EQ(TakenBytes, 3);
+
+    // The gate closed and opened again with a byte waiting.
+    PortOut(0x3F8 + ModemControl, 0x03);
+    ASSERT_EQ(write(sv[1], "d", 1), 1);
+    line->Pump();
+    PortIn(0x3F8 + LineStatus);
+    EXPECT_EQ(TakenBytes, 3);
+    PortOut(0x3F8 + ModemControl, 0x0B);
+    EXPECT_EQ(TakenBytes, 4);
+
+    BindMachine(nullptr);
+    close(sv[1]);
+}
+
 TEST(UartModel, ScratchRegisterKeepsItsByte) {
     Chip chip;
     chip.Out(Scratch, 0xA5);
