@@ -150,9 +150,30 @@ Str255 DateText() {
 // text equals now. A pair of real times of day meets within one day of
 // steps; a text no clock shows ("25:00:00", letters) never would, so the
 // count stops there with the same answer as a text of the wrong length.
+namespace {
+
+// Minute of the day of a well-formed "hh:mm" start, or -1.
+int ClockMinute(std::string_view t) {
+    auto digit = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+    if (!digit(0) || !digit(1) || !digit(3) || !digit(4)) return -1;
+    int h = (t[0] - '0') * 10 + (t[1] - '0');
+    int m = (t[3] - '0') * 10 + (t[4] - '0');
+    if (h > 23 || m > 59) return -1;
+    return h * 60 + m;
+}
+
+}  // namespace
+
 std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
     if (start.size() != ClockTextLength || now.size() != ClockTextLength) return NoElapsedTime;
     std::string_view n = now.view();
+    std::string_view s = start.view();
+    // Two well-formed times with the same separators: the minute steps below
+    // walk the clock from one to the other, so their count is the forward
+    // distance, worked out at once (this runs on every pass of the key wait).
+    int from = ClockMinute(s), to = ClockMinute(n);
+    if (from >= 0 && to >= 0 && s[2] == n[2] && s[5] == n[5])
+        return ((to - from + MinutesPerDay) % MinutesPerDay) * 60;
     Str255 cursor = Str255(start.view().substr(0, 6)) + n.substr(6, 2);
     std::int32_t count = 0;
     while (!(cursor == now)) {

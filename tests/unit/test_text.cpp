@@ -1,6 +1,8 @@
 // The text, number, date and time formats every part of the system prints.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 
 #include "kit/util/text.h"
@@ -120,6 +122,23 @@ TEST(ElapsedSeconds, WholeMinutesFromStartToNow) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ElapsedSeconds(Str255(c.start), Str255(c.now)), c.seconds) << c.start << " -> " << c.now;
+}
+
+// Every pair of minutes of the day (sampled) counts forward, the seconds of
+// now carried, across every hour and midnight boundary.
+TEST(ElapsedSeconds, ForwardMinutesAllRoundTheClock) {
+    auto text = [](int minute, int second) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", minute / 60, minute % 60, second);
+        return Str255(buf);
+    };
+    for (int from = 0; from < 1440; from += 7)
+        for (int to = 0; to < 1440; to += 11)
+            ASSERT_EQ(ElapsedSeconds(text(from, 59), text(to, 1)), ((to - from + 1440) % 1440) * 60)
+                << from << " -> " << to;
+    EXPECT_EQ(ElapsedSeconds(Str255("23:59:00"), Str255("00:00:00")), 60);
+    // Separators that differ from now's are walked minute by minute.
+    EXPECT_EQ(ElapsedSeconds(Str255("10-00-00"), Str255("10:05:00")), 300);
 }
 
 TEST(ClockTexts, FromTheTestClock) {
