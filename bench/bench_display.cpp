@@ -1,11 +1,14 @@
 // Display-file throughput: a 1 MiB ANSI display file shown through
-// ShowDisplayFile to a telnet caller on a socket, with the capture file on,
+// ShowDisplayFile to a telnet caller on a socket, with the capture file on
+// and the sysop's local view on (on a pseudo-terminal this program opens
+// and reads, TAVERN_CONSOLE=/dev/pts/N, TERM=xterm),
 // through the FOSSIL driver and through the UART driver, against copying
 // the same bytes over a socket in the same run.
 // Budget: at least 20 MB/s through the door with either driver.
 //
 // bench_display            both drivers, each in a process of its own
 // bench_display fossil|uart one driver in this process (for profiling)
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include "kit/output/display.h"
 #include "kit/session/globals.h"
 #include "kit/session/startup.h"
+#include "platform/crt/host.h"
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
 #include "tests/support/bbs.h"
@@ -57,28 +61,30 @@ double MeasureDriver(int driver) {
     tree.WriteFile(tree.door + "/BENCH.PCB", AnsiFile());
     setenv("TAVERN", tree.home.c_str(), 1);
 
+    int master = -1, slave = -1;
+    char ptyName[128] = {};
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    if (openpty(&master, &slave, ptyName, nullptr, &ws) != 0) {
+        std::perror("openpty");
+        return 0;
+    }
+    bench::Sink view(master);  // what the view draws, read and thrown away
+
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
         std::perror("socketpair");
         return 0;
     }
-    MachineStartHeadless();
-    LineSettings settings;
-    settings.type = "nullmodem";
-    settings.socketFd = sv[0];
-    settings.telnet = true;
-    std::string error;
-    std::unique_ptr<HostLine> line = OpenHostLine(settings, error);
-    if (!line) {
-        std::fprintf(stderr, "line: %s\n", error.c_str());
-        return 0;
-    }
-    MachineAttachLine(1, std::move(line));
     bench::Sink caller(sv[1]);
-    UartReset();
+    setenv("TAVERN_COM1", ("nullmodem socket:" + std::to_string(sv[0]) + " telnet:1").c_str(), 1);
+    setenv("TAVERN_CONSOLE", ptyName, 1);
+    setenv("TERM", "xterm", 1);
+    unsetenv("TAVERN_CLOCK");
     char prog[] = "olm", node[] = "1";
     char* argv[] = {prog, node, nullptr};
-    StartKit(2, argv);
+    KitMain(2, argv);
 
     double best = 0;
     for (int round = 0; round < Rounds; ++round) {
@@ -87,12 +93,14 @@ double MeasureDriver(int driver) {
         const auto start = bench::Clock::now();
         ShowDisplayFile(Str255(tree.door + "\\BENCH"));
         MachineLine(1)->Drain();
+        CrtHostRefresh(true);
         const double secs = bench::SecondsSince(start);
         if (secs > 0) best = std::max(best, FileBytes / secs / 1e6);
     }
     CloseCaptureFile(false);
     shutdown(sv[0], SHUT_RDWR);
     caller.Join();
+    view.reader.detach();  // the view stays open until the process ends
     return best;
 }
 
