@@ -59,32 +59,8 @@ double MeasureDriver(int driver) {
     tree.info.CaptureOn = 1;
     tree.WriteAll(1);
     tree.WriteFile(tree.door + "/BENCH.PCB", AnsiFile());
-    setenv("TAVERN", tree.home.c_str(), 1);
-
-    int master = -1, slave = -1;
-    char ptyName[128] = {};
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    if (openpty(&master, &slave, ptyName, nullptr, &ws) != 0) {
-        std::perror("openpty");
-        return 0;
-    }
-    bench::Sink view(master);  // what the view draws, read and thrown away
-
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
-        std::perror("socketpair");
-        return 0;
-    }
-    bench::Sink caller(sv[1]);
-    setenv("TAVERN_COM1", ("nullmodem socket:" + std::to_string(sv[0]) + " telnet:1").c_str(), 1);
-    setenv("TAVERN_CONSOLE", ptyName, 1);
-    setenv("TERM", "xterm", 1);
-    unsetenv("TAVERN_CLOCK");
-    char prog[] = "olm", node[] = "1";
-    char* argv[] = {prog, node, nullptr};
-    KitMain(2, argv);
+    bench::ViewedKit kit;
+    if (!kit.Start(tree)) return 0;
 
     double best = 0;
     for (int round = 0; round < Rounds; ++round) {
@@ -98,9 +74,9 @@ double MeasureDriver(int driver) {
         if (secs > 0) best = std::max(best, FileBytes / secs / 1e6);
     }
     CloseCaptureFile(false);
-    shutdown(sv[0], SHUT_RDWR);
-    caller.Join();
-    view.reader.detach();  // the view stays open until the process ends
+    shutdown(kit.lineFd, SHUT_RDWR);
+    kit.caller->Join();
+    kit.view->reader.detach();  // the view stays open until the process ends
     return best;
 }
 

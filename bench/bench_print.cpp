@@ -45,36 +45,12 @@ std::string TextLines() {
 }  // namespace
 
 int main() {
-    int master = -1, slave = -1;
-    char ptyName[128] = {};
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    if (openpty(&master, &slave, ptyName, nullptr, &ws) != 0) {
-        std::perror("openpty");
-        return 1;
-    }
-    bench::Sink view(master);  // what the view draws, read and counted
-
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
-        std::perror("socketpair");
-        return 1;
-    }
-    bench::Sink caller(sv[1]);
-
     BbsTree tree(1);
     tree.config.ComBaud = 115200;
     tree.config.ComDriver = 1;
     tree.WriteAll(1);
-    setenv("TAVERN", tree.home.c_str(), 1);
-    setenv("TAVERN_COM1", ("nullmodem socket:" + std::to_string(sv[0]) + " telnet:1").c_str(), 1);
-    setenv("TAVERN_CONSOLE", ptyName, 1);
-    setenv("TERM", "xterm", 1);
-    unsetenv("TAVERN_CLOCK");
-    char prog[] = "olm", node[] = "1";
-    char* argv[] = {prog, node, nullptr};
-    KitMain(2, argv);
+    bench::ViewedKit kit;
+    if (!kit.Start(tree)) return 1;
 
     const std::string text = TextLines();
     double best = 0;
@@ -88,7 +64,7 @@ int main() {
         const double secs = bench::SecondsSince(start);
         if (secs > 0) best = std::max(best, TextBytes / secs / 1e6);
     }
-    const std::size_t drawn = view.bytes;
+    const std::size_t drawn = kit.view->bytes;
     const double copy = bench::SocketCopyMBps(text);
     const bool met = bench::Report(
         "print, view on a pty", best, "MB/s",

@@ -3,10 +3,13 @@
 // the one-line report every figure is printed in.
 #pragma once
 
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/session/startup.h"
 #include "tests/support/bbs.h"
 
 namespace bench {
@@ -114,5 +118,43 @@ inline std::string Format(const char* fmt, double a, double b) {
     std::snprintf(buf, sizeof buf, fmt, a, b);
     return buf;
 }
+
+// The kit started as the door starts it, on node 1 of a tree whose files
+// are written: the caller on a socket pair (telnet on), read by a thread,
+// and the sysop's view on a pseudo-terminal this program opens and reads
+// (TAVERN_CONSOLE=/dev/pts/N, TERM=xterm).
+struct ViewedKit {
+    int lineFd = -1;  // the kit's end of the caller's socket
+    std::unique_ptr<Sink> view, caller;
+
+    bool Start(const BbsTree& tree) {
+        int master = -1, slave = -1;
+        char ptyName[128] = {};
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        if (openpty(&master, &slave, ptyName, nullptr, &ws) != 0) {
+            std::perror("openpty");
+            return false;
+        }
+        view = std::make_unique<Sink>(master);
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
+            std::perror("socketpair");
+            return false;
+        }
+        lineFd = sv[0];
+        caller = std::make_unique<Sink>(sv[1]);
+        setenv("TAVERN", tree.home.c_str(), 1);
+        setenv("TAVERN_COM1", ("nullmodem socket:" + std::to_string(lineFd) + " telnet:1").c_str(), 1);
+        setenv("TAVERN_CONSOLE", ptyName, 1);
+        setenv("TERM", "xterm", 1);
+        unsetenv("TAVERN_CLOCK");
+        char prog[] = "olm", node[] = "1";
+        char* argv[] = {prog, node, nullptr};
+        KitMain(2, argv);
+        return true;
+    }
+};
 
 }  // namespace bench
