@@ -100,12 +100,7 @@ inline void WriteDoorTree(BbsTree& bbs, int driver) {
     bbs.WriteAll(1);
     bbs.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
     bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
-    const char* files[][2] = {
-        {"OLMTOP.PCB", "TOP\r\n"},   {"OLMWTOP.PCB", "WTOP\r\n"}, {"OLMWMID.PCB", "MID @MCI1@\r\n"},
-        {"OLMWBOT.PCB", "WBOT\r\n"}, {"OLMMID.PCB", "ASK "},       {"OLMEDIT.PCB", "EDIT\r\n"},
-        {"OLMSEND.PCB", "SENT\r\n"}, {"OLMABORT.PCB", "ABORTED\r\n"}, {"OLMNOT.PCB", "NOT\r\n"},
-    };
-    for (const auto& f : files) bbs.WriteFile(bbs.door + "/" + f[0], f[1]);
+    bbs.WriteMarkerScreens();
 }
 
 inline std::string Format(const char* fmt, double a) {

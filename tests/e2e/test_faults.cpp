@@ -49,15 +49,7 @@ public:
         bbs.WriteAll(1);
         bbs.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
         bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
-        Door("OLMTOP.PCB", "TOP\r\n");
-        Door("OLMWTOP.PCB", "WTOP\r\n");
-        Door("OLMWMID.PCB", "MID @MCI1@\r\n");
-        Door("OLMWBOT.PCB", "WBOT\r\n");
-        Door("OLMMID.PCB", "ASK ");
-        Door("OLMEDIT.PCB", "EDIT\r\n");
-        Door("OLMSEND.PCB", "SENT\r\n");
-        Door("OLMABORT.PCB", "ABORTED\r\n");
-        Door("OLMNOT.PCB", "NOT\r\n");
+        bbs.WriteMarkerScreens();
         bbs.WriteFile(bbs.lang + "/CHATSTAR.PCB", "LINECHAT\r\n");
         bbs.WriteFile(bbs.lang + "/SPLIT.PCB", "SPLITCHAT\r\n");
     }

@@ -28,15 +28,10 @@ protected:
         bbs.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
         bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
         // Sequences the local ANSI emulation does not know are shown as text.
+        bbs.WriteMarkerScreens();
         Door("OLMTOP.PCB", "TOP\x1b]0;TITLE\x07\x1b[?1049l\x9b" "6n\r\n");
         Door("OLMWTOP.PCB", "");
-        Door("OLMWMID.PCB", "MID @MCI1@\r\n");
         Door("OLMWBOT.PCB", "");
-        Door("OLMMID.PCB", "ASK ");
-        Door("OLMEDIT.PCB", "EDIT\r\n");
-        Door("OLMSEND.PCB", "SENT\r\n");
-        Door("OLMABORT.PCB", "ABORTED\r\n");
-        Door("OLMNOT.PCB", "NOT\r\n");
     }
 
     void Door(const std::string& name, const std::string& content) { bbs.WriteFile(bbs.door + "/" + name, content); }

@@ -140,3 +140,12 @@ void BbsTree::WriteAll(int node) {
                   {73, "@X0AThe sysop is showing you a file."}, {74, "@X0AHere it comes:"},
                   {200, "@X0CYour time is almost up!"}});
 }
+
+void BbsTree::WriteMarkerScreens() {
+    const char* files[][2] = {
+        {"OLMTOP.PCB", "TOP\r\n"},   {"OLMWTOP.PCB", "WTOP\r\n"}, {"OLMWMID.PCB", "MID @MCI1@\r\n"},
+        {"OLMWBOT.PCB", "WBOT\r\n"}, {"OLMMID.PCB", "ASK "},       {"OLMEDIT.PCB", "EDIT\r\n"},
+        {"OLMSEND.PCB", "SENT\r\n"}, {"OLMABORT.PCB", "ABORTED\r\n"}, {"OLMNOT.PCB", "NOT\r\n"},
+    };
+    for (const auto& f : files) WriteFile(door + "/" + f[0], f[1]);
+}

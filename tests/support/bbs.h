@@ -45,6 +45,10 @@ struct BbsTree {
     bool Exists(const std::string& path) const;
     // Writes CONFIG, TAVDOOR and a string table with texts 10, 11, 71-74, 200.
     void WriteAll(int node = 1);
+    // The door's display files as short markers the caller's bytes show:
+    // TOP, WTOP, "MID <entry 1>" per node, WBOT, the question "ASK ", EDIT,
+    // SENT, ABORTED and NOT.
+    void WriteMarkerScreens();
 };
 
 // Makes a record's counted string from UTF-8-free test text.
