@@ -4,7 +4,7 @@
 // and reads, TAVERN_CONSOLE=/dev/pts/N, TERM=xterm),
 // through the FOSSIL driver and through the UART driver, against copying
 // the same bytes over a socket in the same run.
-// Budget: at least 20 MB/s through the door with either driver.
+// Budget: at least 40 MB/s through the door with either driver.
 //
 // bench_display            both drivers, each in a process of its own
 // bench_display fossil|uart one driver in this process (for profiling)
@@ -33,7 +33,7 @@
 namespace {
 
 constexpr std::size_t FileBytes = 1 << 20;
-constexpr double BudgetMBps = 20.0;
+constexpr double BudgetMBps = 40.0;
 constexpr int Rounds = 3;
 
 // A sysop's ANSI screen: colour codes, cursor sequences, a macro, text.
@@ -119,9 +119,13 @@ int main(int argc, char** argv) {
     for (int driver : {1, 2}) {
         const double mbps = MeasureInChild(driver);
         const std::string name = std::string("display file, ") + DriverName(driver);
-        met &= bench::Report(name.c_str(), mbps, "MB/s",
-                             bench::Format("(socket copy %.0f MB/s, ratio %.3f)", copy, copy > 0 ? mbps / copy : 0),
-                             bench::Format(">= %.0f MB/s", BudgetMBps), mbps >= BudgetMBps);
+        met &= bench::Report({.name = name,
+                              .value = mbps,
+                              .unit = "MB/s",
+                              .reference = "socket copy",
+                              .referenceValue = copy,
+                              .goal = bench::AtLeast,
+                              .limit = BudgetMBps});
     }
     return met ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 // its wake-ups per second (voluntary context switches, from
 // /proc/<pid>/status). A `sleep` process watched over the same 10 seconds
 // is the in-run reference.
-// Budget: below 0.05 % CPU and at most 10 wake-ups a second.
+// Budget: at most 0.01 % CPU and at most 0.1 wake-ups a second.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +21,8 @@
 namespace {
 
 constexpr double IdleSeconds = 10;
-constexpr double BudgetCpuPercent = 0.05;
-constexpr double BudgetWakeups = 10;
+constexpr double BudgetCpuPercent = 0.01;
+constexpr double BudgetWakeups = 0.1;
 // What a comparable door kit measured on this machine, for the printout.
 constexpr double OtherKitCpuPercent = 0.18;
 constexpr double OtherKitWakeups = 78;
@@ -100,14 +100,22 @@ int main() {
 
     bool met = stillWaiting;
     if (!stillWaiting) std::printf("the door left its node question during the measurement\n");
-    met &= bench::Report("idle door, CPU", doorCpu, "%",
-                         bench::Format("(sleep %.3f %%; other door kit %.2f %%)", sleepCpu, OtherKitCpuPercent) +
-                             bench::Format(" ratio %.2f", doorCpu / OtherKitCpuPercent),
-                         bench::Format("< %.2f %%", BudgetCpuPercent), doorCpu < BudgetCpuPercent);
-    met &= bench::Report("idle door, wake-ups", doorWakeups, "/s",
-                         bench::Format("(sleep %.1f/s; other door kit %.0f/s)", sleepWakeups, OtherKitWakeups) +
-                             bench::Format(" ratio %.2f", doorWakeups / OtherKitWakeups),
-                         bench::Format("<= %.0f/s", BudgetWakeups), doorWakeups <= BudgetWakeups);
+    met &= bench::Report({.name = "idle door, CPU",
+                          .value = doorCpu,
+                          .unit = "%",
+                          .reference = "sleep",
+                          .referenceValue = sleepCpu,
+                          .goal = bench::AtMost,
+                          .limit = BudgetCpuPercent,
+                          .note = bench::Format("other door kit %.2f %%", OtherKitCpuPercent)});
+    met &= bench::Report({.name = "idle door, wake-ups",
+                          .value = doorWakeups,
+                          .unit = "/s",
+                          .reference = "sleep",
+                          .referenceValue = sleepWakeups,
+                          .goal = bench::AtMost,
+                          .limit = BudgetWakeups,
+                          .note = bench::Format("other door kit %.0f/s", OtherKitWakeups)});
     door.CloseCaller();
     door.Wait(10);
     return met ? 0 : 1;

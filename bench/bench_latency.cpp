@@ -173,11 +173,15 @@ int main() {
             continue;
         }
         const double median = bench::Percentile(ms, 0.5), p99 = bench::Percentile(ms, 0.99);
-        met &= bench::Report(
-            c.name, p99 * 1000, "us p99",
-            bench::Format("(median %.0f us; echo server p99 %.0f us,", median * 1000, refP99 * 1000) +
-                bench::Format(" median %.0f us) ratio %.1f", refMedian * 1000, refP99 > 0 ? p99 / refP99 : 0),
-            bench::Format("< %.0f ms", BudgetP99Ms), p99 < BudgetP99Ms);
+        met &= bench::Report({.name = std::string(c.name) + " p99",
+                              .value = p99 * 1000,
+                              .unit = "us",
+                              .reference = "C echo server",
+                              .referenceValue = refP99 * 1000,
+                              .goal = bench::AtMost,
+                              .limit = BudgetP99Ms * 1000,
+                              .note = bench::Format("median %.0f us, echo server %.0f us", median * 1000,
+                                                    refMedian * 1000)});
     }
     return met ? 0 : 1;
 }

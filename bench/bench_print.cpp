@@ -66,11 +66,14 @@ int main() {
     }
     const std::size_t drawn = kit.view->bytes;
     const double copy = bench::SocketCopyMBps(text);
-    const bool met = bench::Report(
-        "print, view on a pty", best, "MB/s",
-        bench::Format("(socket copy %.0f MB/s, ratio %.3f;", copy, copy > 0 ? best / copy : 0) +
-            bench::Format(" view drew %.0f KB)", drawn / 1024.0),
-        bench::Format(">= %.0f MB/s", BudgetMBps), best >= BudgetMBps);
+    const bool met = bench::Report({.name = "print, view on a pty",
+                                    .value = best,
+                                    .unit = "MB/s",
+                                    .reference = "socket copy",
+                                    .referenceValue = copy,
+                                    .goal = bench::AtLeast,
+                                    .limit = BudgetMBps,
+                                    .note = bench::Format("view drew %.0f KB", drawn / 1024.0)});
     // The kit's session and the view stay open; end without their exit hooks.
     _exit(met ? 0 : 1);
 }

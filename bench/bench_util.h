@@ -72,12 +72,55 @@ inline double SocketCopyMBps(const std::string& bytes) {
     return secs > 0 ? bytes.size() / secs / 1e6 : 0;
 }
 
-// One figure: "name: value unit (reference) budget ...: PASS|FAIL".
-// Returns whether the budget was met.
-inline bool Report(const char* name, double value, const char* unit, const std::string& reference,
-                   const std::string& budget, bool met) {
-    std::printf("%-28s %10.3f %-6s %-44s budget %-12s %s\n", name, value, unit, reference.c_str(), budget.c_str(),
+// One figure of `make bench`, printed on one line beside the reference
+// measured in the same run, the ratio of the two, and the goal:
+//
+//   idle door, CPU          0.004 %      | sleep             0.000 %      |     -  | goal <= 0.01 %     PASS
+//   spawn to first byte     2.100 ms     | C program         1.600 ms     | 1.31x  | goal <= 1.5x       PASS
+//
+// The goal is on the figure itself, or on the ratio when ratioGoal is set.
+// A note (what a comparable door kit measured, the median beside a p99)
+// follows the verdict. Fill it with designated initializers:
+//   bench::Report({.name = "...", .value = v, .unit = "ms", .reference = "C program",
+//                  .referenceValue = r, .goal = bench::AtMost, .limit = 10});
+enum Goal { AtMost, AtLeast };
+
+// A figure names only the members it uses; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+struct Figure {
+    std::string name;
+    double value = 0;
+    std::string unit;
+    std::string reference;      // what the reference is
+    double referenceValue = 0;  // in the figure's unit
+    Goal goal = AtMost;
+    double limit = 0;
+    bool ratioGoal = false;
+    std::string note;
+};
+
+inline double Ratio(const Figure& f) { return f.referenceValue > 0 ? f.value / f.referenceValue : 0; }
+
+inline bool Met(const Figure& f) {
+    const double v = f.ratioGoal ? Ratio(f) : f.value;
+    if (f.ratioGoal && !(f.referenceValue > 0)) return false;
+    return f.goal == AtMost ? v <= f.limit : v >= f.limit;
+}
+
+// Prints the figure's line; returns whether the goal was met.
+inline bool Report(const Figure& f) {
+    char ratio[32] = "    -";
+    if (f.referenceValue > 0) std::snprintf(ratio, sizeof ratio, "%6.2fx", Ratio(f));
+    char goal[48];
+    std::snprintf(goal, sizeof goal, "%s %g%s%s", f.goal == AtMost ? "<=" : ">=", f.limit,
+                  f.ratioGoal ? "x" : " ", f.ratioGoal ? "" : f.unit.c_str());
+    const bool met = Met(f);
+    std::printf("%-30s %9.3f %-5s | %-16s %9.3f %-5s | %7s | goal %-12s %s", f.name.c_str(), f.value,
+                f.unit.c_str(), f.reference.c_str(), f.referenceValue, f.unit.c_str(), ratio, goal,
                 met ? "PASS" : "FAIL");
+    if (!f.note.empty()) std::printf("  (%s)", f.note.c_str());
+    std::printf("\n");
     std::fflush(stdout);
     return met;
 }
