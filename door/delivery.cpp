@@ -1,5 +1,7 @@
 #include "door/delivery.h"
 
+#include "kit/input/watchdog.h"
+#include "kit/session/closedoor.h"
 #include "kit/session/globals.h"
 #include "kit/util/text.h"
 #include "platform/dos/dos.h"
@@ -70,11 +72,13 @@ std::string BuildMessageBlock(const EditorState& ed, int destNode) {
     return block;
 }
 
+// The block lands whole under the message file's lock. A session that ends
+// while another node holds the lock ends as at any wait: nothing delivered.
 void DeliverMessage(const EditorState& ed, int destNode) {
     std::string block = BuildMessageBlock(ed, destNode);
     Str255 name = Config.SystemDir + "\\SXPAGE." + IntToText(static_cast<std::int16_t>(destNode), 0);
-    DosFile f;
-    CheckIo(DosOpenAppendOrCreate(f, name.view()), "open", name.view());
-    CheckIo(DosWrite(f, block.data(), block.size()), "write", name.view());
-    CheckIo(DosClose(f), "close", name.view());
+    const char* step = "";
+    int err = DosAppendLocked(name.view(), block.data(), block.size(), CarrierGone, &step);
+    if (err == DosWaitCalledOff) CloseDoor(0, "Lost carrier", true);
+    CheckIo(err, step, name.view());
 }

@@ -23,13 +23,6 @@ namespace {
 constexpr std::int32_t WarningSeconds = 180;
 constexpr int WarningText = 200;
 
-// A lost carrier, or the BBS or the terminal going away (SIGHUP, SIGTERM),
-// which ends the session the same way, local mode included.
-void CheckCarrier() {
-    if (PlatformEndRequested()) CloseDoor(0, "Lost carrier", true);
-    if (Config.ComBaud != 0 && !PortCarrier() && !DoorInfo.LocalMode && Session->CarrierWatch)
-        CloseDoor(0, "Lost carrier", true);
-}
 
 // Once per clock minute: the next event fires when its minute has come.
 // An event whose minute passes without a watchdog pass waits for its time
@@ -79,10 +72,21 @@ std::int32_t ClampToInt32(std::int64_t v) {
 }
 }  // namespace
 
+// A lost carrier, or the BBS or the terminal going away (SIGHUP, SIGTERM),
+// which ends the session the same way, local mode included.
+bool CarrierGone() {
+    if (PlatformEndRequested()) return true;
+    return Config.ComBaud != 0 && !PortCarrier() && !DoorInfo.LocalMode && Session->CarrierWatch;
+}
+
+void EndIfCarrierGone() {
+    if (CarrierGone()) CloseDoor(0, "Lost carrier", true);
+}
+
 // True when a local key is waiting; the key stays in the keyboard queue.
 bool Watchdog() {
     bool key = CrtKeyPressed();
-    CheckCarrier();
+    EndIfCarrierGone();
     MinuteTick();
     ScreenBlanker();
     IncomingCall();

@@ -2,6 +2,12 @@
 // the caller's time.
 #pragma once
 bool Watchdog();
+// The carrier is lost or an end was requested (SIGHUP, SIGTERM): the
+// session is over. Also for work that runs long outside the key wait (a
+// display file, a wait for a lock), so that it stops there.
+bool CarrierGone();
+// Ends the session with "Lost carrier" as the key wait does, when it is over.
+void EndIfCarrierGone();
 void CheckTimeLeft();
 void SetCapsLed(bool on);
 void SetNumLed(bool on);

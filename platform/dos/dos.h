@@ -14,11 +14,15 @@ constexpr int DosFileNotFound = 2;
 constexpr int DosPathNotFound = 3;
 constexpr int DosTooManyFiles = 4;
 constexpr int DosAccessDenied = 5;
+constexpr int DosLockViolation = 33;  // another process held the file's lock too long
 constexpr int DosReadPastEnd = 100;
 constexpr int DosDiskWriteError = 101;
 constexpr int DosFileNotOpen = 103;
 constexpr int DosNotOpenForInput = 104;
 constexpr int DosNotOpenForOutput = 105;
+// Not a DOS number: a wait for a lock that its caller called off (the
+// session is ending).
+constexpr int DosWaitCalledOff = -1;
 
 // Turns a DOS name into a host path: "\" becomes "/", a drive letter X: is
 // replaced by the folder that TAVERN_DRIVE_X names, and each component is
@@ -135,3 +139,25 @@ void DosSetTestClock(const DosDateTime& t, double rate);
 // writers on several nodes appending at the same moment never truncate or
 // overwrite each other's data.
 int DosOpenAppendOrCreate(DosFile& f, std::string_view dosName);
+
+// Whole-file fcntl write lock on an open file, as every writer and reader of
+// a shared message file takes it: tried without blocking, then again every
+// DosLockRetryMs of the clock (each pause through DosDelay, so the lines are
+// served), for at most DosLockWaitMs of the clock. callOff, when given, is
+// asked before every pause; true ends the wait with DosWaitCalledOff (the
+// kit passes its test for a lost carrier or a requested end). 33 when the
+// lock was not free in time, 5 when the file system cannot lock (an NFS
+// mount without its lock manager). Closing the file releases the lock.
+constexpr int DosLockRetryMs = 100;
+constexpr int DosLockWaitMs = 30000;
+int DosLockWrite(DosFile& f, bool (*callOff)());
+int DosUnlock(DosFile& f);
+// Appends data at the end of the file (created when missing) in one write
+// under that lock, so nodes on one machine or on several sharing the tree
+// over NFS or SMB never interleave, and a reader that locks never sees a
+// cut block. When a reader took the file away by renaming it while this
+// writer waited, the data goes to the new file at the name. On a failure
+// step names what failed: "open", "write" or "close", or "" for the lock
+// (33 says it in its own words).
+int DosAppendLocked(std::string_view dosName, const void* data, std::size_t size, bool (*callOff)(),
+                    const char** step = nullptr);

@@ -35,6 +35,7 @@ constexpr ErrorText ErrorTexts[] = {
     {DosPathNotFound, "path not found"},
     {DosTooManyFiles, "too many open files"},
     {DosAccessDenied, "file access denied"},
+    {DosLockViolation, "file stayed locked by another process"},
     {DosReadPastEnd, "disk read error"},
     {DosDiskWriteError, "disk write error"},
     {DosFileNotOpen, "file not open"},

@@ -30,14 +30,8 @@ int Open(DosFile& f, std::string_view dosName, int flags, bool forCreate) {
     int err = DosHostPath(dosName, host, forCreate);
     if (err) return err;
     int fd;
-    do fd = open(host.c_str(), flags | O_CLOEXEC, NewFileMode);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return DosOpenError(errno);
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        return DosAccessDenied;
-    }
+    err = DosOpenHostFile(host, flags, fd);
+    if (err) return err;
     f.fd = fd;
     f.pos = f.end = 0;
     f.atEof = false;
@@ -65,6 +59,33 @@ int Fill(DosFile& f) {
 bool Available(DosFile& f) { return Fill(f) == DosOk && f.pos < f.end; }
 
 }  // namespace
+
+// The open is never left waiting (a FIFO or a device among the BBS's files
+// would hold the run for ever, past any hang-up or SIGTERM), and anything
+// but a regular file is refused as a folder is. A name opened for writing
+// must not be a symlink in its last part, so a planted link cannot send a
+// write out of the tree; its folders may be links.
+int DosOpenHostFile(const std::string& host, int flags, int& fd) {
+    const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+    if (writes) flags |= O_NOFOLLOW;
+    int got;
+    do got = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, NewFileMode);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        // ELOOP from O_NOFOLLOW: the last part is a symlink. ENXIO: a FIFO
+        // without a reader or a device without its hardware.
+        if ((errno == ELOOP && writes) || errno == ENXIO) return DosAccessDenied;
+        return DosOpenError(errno);
+    }
+    struct stat st;
+    if (fstat(got, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(got);
+        return DosAccessDenied;
+    }
+    fcntl(got, F_SETFL, fcntl(got, F_GETFL) & ~O_NONBLOCK);
+    fd = got;
+    return DosOk;
+}
 
 DosFile::~DosFile() {
     if (fd >= 0) close(fd);

@@ -2,6 +2,7 @@
 // wildcard matching, and the DOS error number of a host failure.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // DOS names compare without regard to the case of a..z.
@@ -12,5 +13,9 @@ bool DosSameName(std::string_view a, std::string_view b);
 bool DosWildMatch(std::string_view pattern, std::string_view name);
 // The DOS error number for errno of a failed open.
 int DosOpenError(int err);
+// Opens a host file of the BBS's tree: without waiting, a regular file only,
+// and for writing not through a symlink in the last part. 0 or a DOS error
+// number (5 for anything that is not a regular file).
+int DosOpenHostFile(const std::string& host, int flags, int& fd);
 // Whether the host path names an existing folder.
 bool DosIsFolder(const char* hostPath);
