@@ -3,11 +3,18 @@
 // and the sysop's local view on (on a pseudo-terminal this program opens
 // and reads, TAVERN_CONSOLE=/dev/pts/N, TERM=xterm),
 // through the FOSSIL driver and through the UART driver, against copying
-// the same bytes over a socket in the same run.
-// Budget: at least 40 MB/s through the door with either driver.
+// the same bytes over a socket in the same run. Two figures per driver:
+// MB/s (best of 3 rounds) and instructions per byte of the file, counted
+// by callgrind in one round after a first one, with the same split by layer
+// (bench_callgrind.h); the socket copy is counted in the same run.
+// Goals: at least 40 MB/s with either driver; at most 120 instructions a
+// byte through the FOSSIL, 160 through the UART.
 //
-// bench_display            both drivers, each in a process of its own
-// bench_display fossil|uart one driver in this process (for profiling)
+// bench_display              both drivers, each in a process of its own
+// bench_display fossil|uart  one driver in this process (for profiling)
+// bench_display count fossil|uart
+//                            the counted run (under callgrind, started by
+//                            the first form with --instr-atstart=no)
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -19,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_callgrind.h"
 #include "bench/bench_util.h"
 #include "kit/comm/uart.h"
 #include "kit/output/capture.h"
@@ -34,7 +42,10 @@ namespace {
 
 constexpr std::size_t FileBytes = 1 << 20;
 constexpr double BudgetMBps = 40.0;
+constexpr double BudgetFossilPerByte = 120.0;
+constexpr double BudgetUartPerByte = 160.0;
 constexpr int Rounds = 3;
+constexpr int CountedRounds = 2;  // the second is counted
 
 // A sysop's ANSI screen: colour codes, cursor sequences, a macro, text.
 std::string AnsiFile() {
@@ -50,9 +61,10 @@ std::string AnsiFile() {
     return s;
 }
 
-// Shows the file Rounds times through the kit on this driver (1 FOSSIL,
-// 2 UART); the best round in MB/s of file bytes.
-double MeasureDriver(int driver) {
+// Shows the file rounds times through the kit on this driver (1 FOSSIL,
+// 2 UART); the best round in MB/s of file bytes. With counted, the last
+// round is counted and dumped for callgrind.
+double MeasureDriver(int driver, int rounds = Rounds, bool counted = false) {
     BbsTree tree(1);
     tree.config.ComBaud = 115200;
     tree.config.ComDriver = static_cast<std::uint8_t>(driver);
@@ -63,13 +75,16 @@ double MeasureDriver(int driver) {
     if (!kit.Start(tree)) return 0;
 
     double best = 0;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
+        const bool count = counted && round == rounds - 1;
         // No more prompt: a display file turns page pausing back on at its end.
         Session->PagePause = false;
         const auto start = bench::Clock::now();
+        if (count) bench::CountStart();
         ShowDisplayFile(Str255(tree.door + "\\BENCH"));
         MachineLine(1)->Drain();
         CrtHostRefresh(true);
+        if (count) bench::CountDump("display file");
         const double secs = bench::SecondsSince(start);
         if (secs > 0) best = std::max(best, FileBytes / secs / 1e6);
     }
@@ -104,9 +119,61 @@ double MeasureInChild(int driver) {
     return mbps;
 }
 
+// The counted run, under callgrind: the socket copy (dump 1), then the
+// display file (dump 2).
+int CountedRun(int driver) {
+    const std::string file = AnsiFile();
+    bench::CountStart();
+    bench::SocketCopyMBps(file);
+    bench::CountDump("socket copy");
+    MeasureDriver(driver, CountedRounds, true);
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// Where the dumps are kept for a closer look: beside this program.
+std::string DumpBase(int driver) {
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./bench_display");
+    dir = dir.substr(0, dir.find_last_of('/') + 1);
+    return dir + "callgrind.display." + DriverName(driver) + ".out";
+}
+
+// Counts one driver under callgrind and reports instructions per byte, then
+// the split by layer.
+bool ReportCounts(int driver) {
+    bench::Figure f{.name = std::string("display file, ") + DriverName(driver),
+                    .unit = "Ir/B",
+                    .reference = "socket copy",
+                    .goal = bench::AtMost,
+                    .limit = driver == 1 ? BudgetFossilPerByte : BudgetUartPerByte};
+    // Not counted is not met; no figure of 0 may pass for one.
+    auto notCounted = [&f](const std::string& why) {
+        std::printf("%-30s not counted: %s  FAIL\n", f.name.c_str(), why.c_str());
+        return false;
+    };
+    if (!bench::HaveValgrind()) return notCounted("valgrind not found (install it to count)");
+    const std::string base = DumpBase(driver);
+    const bool ran = bench::RunUnderCallgrind({"count", DriverName(driver)}, base);
+    const bench::Counts copy = bench::ReadCallgrind(base + ".1");
+    const bench::Counts shown = bench::ReadCallgrind(base + ".2");
+    if (!ran || !copy.ok || !shown.ok) return notCounted("the run under callgrind failed, see " + base + ".log");
+    f.value = static_cast<double>(shown.total) / FileBytes;
+    f.referenceValue = static_cast<double>(copy.total) / FileBytes;
+    const bool met = bench::Report(f);
+    for (const std::string& layer : shown.order)
+        if (shown.layers.at(layer) >= FileBytes / 10)
+            std::printf("    %-42s %8.1f Ir/B\n", layer.c_str(), static_cast<double>(shown.layers.at(layer)) / FileBytes);
+    std::printf("    (by function: callgrind_annotate --inclusive=yes %s.2)\n", base.c_str());
+    std::fflush(stdout);
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "count") == 0) return CountedRun(std::strcmp(argv[2], "fossil") == 0 ? 1 : 2);
     if (argc > 1) {
         const int driver = std::strcmp(argv[1], "fossil") == 0 ? 1 : 2;
         const double mbps = MeasureDriver(driver);
@@ -127,5 +194,6 @@ int main(int argc, char** argv) {
                               .goal = bench::AtLeast,
                               .limit = BudgetMBps});
     }
+    for (int driver : {1, 2}) met &= ReportCounts(driver);
     return met ? 0 : 1;
 }
