@@ -105,9 +105,12 @@ void FossilSetDtr(int port, bool raise) { Call(port, FnDtr, raise ? 1 : 0); }
 
 void FossilFlush(int port) { Call(port, FnFlushOutput); }
 
+// The DTR pulse lasts long enough for a modem to notice, unless the carrier
+// is gone already (a socket or standard output is shut down with DTR, a
+// caller who left): then nothing is waiting to notice it.
 bool FossilHangUp(int port) {
     FossilSetDtr(port, false);
-    DosDelay(DtrDropMs);
+    if (FossilCarrier(port)) DosDelay(DtrDropMs);
     FossilSetDtr(port, true);
     for (int i = 0; i < HangUpTries && FossilCarrier(port); ++i) {
         FossilSendText(port, "+++");

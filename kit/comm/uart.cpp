@@ -39,8 +39,11 @@ constexpr int CarrierReads = 1000;
 constexpr int HangUpMs = 1000;
 constexpr unsigned long DivisorClock = 115200;
 
-// A modem that never raises CTS, or a line that never takes a byte, costs
-// at most this much of the clock's time per byte; the byte is then dropped.
+// A modem that never raises CTS, or a line that takes nothing, is waited
+// for this long of the clock's time for one byte; then the driver gives the
+// line up: it drops DTR (a socket line is shut down) and carrier reads lost,
+// so the session ends as lost carrier. No byte is ever skipped: the caller
+// gets everything in order up to the point where the line was given up.
 constexpr long SendWaitLimitMs = 30000;
 constexpr int SendWaitStepMs = 10;
 
@@ -82,13 +85,25 @@ long MsSince(long start) {
     return ((ClockMs() - start) % Day + Day) % Day;
 }
 
+// The line is given up for good (until the next open): DTR off, and no
+// byte goes out any more.
+void GiveUpLine() {
+    Uart.givenUp = true;
+    Out(RegModemControl, 0x00);
+}
+
 // Waits without spinning until the modem status or line status shows the
-// bit; false when the wait limit passed or the session is being ended.
-// Entered after a first read without the bit.
+// bit; false when the carrier is lost, the session is being ended or the
+// line was given up (the byte is then not written). Entered after a first
+// read without the bit.
 [[gnu::noinline]] bool WaitLongerForBit(std::uint16_t reg, std::uint8_t bit) {
     long start = ClockMs();
     for (;;) {
-        if (PlatformEndRequested() || MsSince(start) >= SendWaitLimitMs) return false;
+        if (PlatformEndRequested() || !UartCarrier()) return false;
+        if (MsSince(start) >= SendWaitLimitMs) {
+            GiveUpLine();
+            return false;
+        }
         PlatformWait(SendWaitStepMs);
         if (In(reg) & bit) return true;
     }
@@ -104,6 +119,7 @@ std::uint16_t UartTableIrq(int port) { return port >= 1 && port <= PortCount ? T
 
 void UartReset() {
     Uart.open = false;
+    Uart.givenUp = false;
     Uart.head = 0;
     Uart.tail = 0;
     Uart.count = 0;
@@ -123,6 +139,7 @@ bool UartOpen(int port, unsigned long speed, std::uint16_t base, std::uint16_t i
     // A port number outside the table without an override names no chip.
     if (useBase == 0) return false;
     Uart.base = useBase;
+    Uart.givenUp = false;
     Uart.irq = useIrq;
     Uart.vector = useVector;
 
@@ -199,6 +216,7 @@ unsigned char UartRead() {
 }
 
 void UartSend(unsigned char b) {
+    if (Uart.givenUp) return;
     Out(RegModemControl, McrDtrRtsOut2);  // raises DTR again after a hang-up
     if (!WaitForBit(RegModemStatus, MsrCts)) return;
     if (!WaitForBit(RegLineStatus, LsrTransmitEmpty)) return;
@@ -210,6 +228,7 @@ void UartSend(unsigned char b) {
 }
 
 bool UartCarrier() {
+    if (Uart.givenUp) return false;
     for (int i = 0; i < CarrierReads; ++i)
         if (In(RegModemStatus) & MsrCarrier) return true;
     return false;
@@ -221,8 +240,11 @@ void UartPurge() {
     while (Uart.count != 0) UartRead();
 }
 
+// DTR stays off long enough for a modem to notice; a line whose carrier is
+// already gone (a socket or standard output is shut down with DTR, a caller
+// who left) has nothing to notice it, and goes on at once.
 void UartHangUp() {
     Out(RegModemControl, 0x00);
-    DosDelay(HangUpMs);
+    if (UartCarrier()) DosDelay(HangUpMs);
     Out(RegModemControl, McrDtrRts);
 }

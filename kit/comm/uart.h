@@ -25,6 +25,9 @@ struct UartState {
     unsigned char ring[UartRingSlots];
     std::uint16_t head, tail, count;
     bool outputHeld;
+    // The driver gave the line up after its send wait limit: DTR is off,
+    // carrier reads lost and nothing more is sent until the next open.
+    bool givenUp;
     void (*savedVector)();
     std::uint8_t savedLineControl, savedInterruptEnable, savedMask;
 };

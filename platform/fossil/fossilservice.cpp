@@ -1,10 +1,16 @@
-// Interrupt 14h: the FOSSIL functions over the host lines. The driver's
-// buffers are the line's own; waiting functions wait through the platform
-// so that a full line or an idle caller costs no CPU.
+// Interrupt 14h: the FOSSIL functions over the host lines. Output goes into
+// the line's send buffer; received bytes pass through the driver's own
+// receive buffer, where the caller's XON and XOFF are taken out and hold or
+// release output, as a FOSSIL's receive interrupt does. Waiting functions
+// wait through the platform so that a full line, a held output or an idle
+// caller costs no CPU.
 #include "platform/fossil/fossilservice.h"
+
+#include <array>
 
 #include "platform/hw/pc.h"
 #include "platform/hw/pcmachine.h"
+#include "platform/line/byte_queue.h"
 #include "platform/line/line.h"
 
 namespace {
@@ -24,10 +30,54 @@ constexpr std::uint16_t NothingWaiting = 0xFFFF;
 // How long one platform wait of a waiting function lasts at most.
 constexpr int WaitStepMs = 100;
 
-HostLine* PortLine(const Registers& r) {
+constexpr std::uint8_t Xon = 0x11;
+constexpr std::uint8_t Xoff = 0x13;
+constexpr std::size_t ReceiveCapacity = 8 * 1024;
+
+// The driver's state for one port: received bytes with XON and XOFF taken
+// out, and whether the caller's XOFF holds output. It belongs to the line
+// it was filled from and starts afresh with another line.
+struct PortState {
+    const HostLine* line = nullptr;
+    ByteQueue received{ReceiveCapacity};
+    bool outputHeld = false;
+};
+std::array<PortState, ComPortCount> Ports;
+
+// The port's line and state, with every byte the line has received moved
+// into the driver's buffer (while it has room): XOFF holds output, XON and
+// any other byte release it, as the UART driver handles them.
+struct Port {
+    HostLine* line;
+    PortState* state;
+};
+
+void TakeReceived(HostLine& line, PortState& state) {
+    while (line.InputCount() > 0 && state.received.Room() > 0) {
+        int b = line.ReadInput();
+        if (b < 0) break;
+        if (b == Xoff) {
+            state.outputHeld = true;
+            continue;
+        }
+        state.outputHeld = false;
+        if (b != Xon) state.received.Push(static_cast<std::uint8_t>(b));
+    }
+}
+
+Port PortOf(const Registers& r) {
     Machine* m = BoundMachine();
-    if (m == nullptr || r.dx >= ComPortCount) return nullptr;
-    return m->Line(r.dx + 1);
+    if (m == nullptr || r.dx >= ComPortCount) return {nullptr, nullptr};
+    HostLine* line = m->Line(r.dx + 1);
+    if (line == nullptr) return {nullptr, nullptr};
+    PortState& state = Ports[r.dx];
+    if (state.line != line) {
+        state.received.Clear();
+        state.outputHeld = false;
+        state.line = line;
+    }
+    TakeReceived(*line, state);
+    return {line, &state};
 }
 
 bool WaitStep() {
@@ -41,9 +91,9 @@ bool HasRoom(HostLine& line) {
     return line.SendRoom() > 0;
 }
 
-std::uint16_t Status(HostLine& line) {
+std::uint16_t Status(HostLine& line, const PortState& state) {
     std::uint16_t s = StatusAlways;
-    if (line.InputCount() > 0) s |= StatusDataReady;
+    if (!state.received.Empty()) s |= StatusDataReady;
     // The line tells room, not emptiness: both bits follow the room.
     if (HasRoom(line)) s |= StatusRoom | StatusEmpty;
     if (line.Carrier()) s |= StatusCarrier;
@@ -62,54 +112,65 @@ void SetLineParameters(HostLine& line, std::uint8_t code) {
     line.Configure(FossilCodeSpeed(code), dataBits, parity, stopBits);
 }
 
-// Function 01h: waits for room while the caller is there; a line that
-// lost its caller takes the byte (and drops it), as a FOSSIL does.
-void SendChar(HostLine& line, std::uint8_t b) {
-    if (line.TrySend(b)) return;  // room now: the usual case
-    while (!HasRoom(line) && line.Carrier()) {
+// Function 01h: waits while the caller's XOFF holds output and for room,
+// as long as the caller is there; a line that lost its caller takes the
+// byte (and drops it), as a FOSSIL does. Nothing is dropped while the
+// caller is there: the session being ended is the only other way out.
+void SendChar(HostLine& line, PortState& state, std::uint8_t b) {
+    if (!state.outputHeld && line.TrySend(b)) return;  // room now: the usual case
+    while ((state.outputHeld || !HasRoom(line)) && line.Carrier()) {
         if (!WaitStep()) break;
+        TakeReceived(line, state);
     }
     line.Send(&b, 1);
 }
 
 // Function 02h: waits for a byte; with the caller gone or the session
 // being ended it gives up with the timeout bit, instead of hanging.
-std::uint16_t ReceiveChar(HostLine& line) {
+std::uint16_t ReceiveChar(HostLine& line, PortState& state) {
     for (;;) {
-        int b = line.ReadInput();
+        int b = state.received.Pop();
         if (b >= 0) return static_cast<std::uint16_t>(b);
         if (!line.Carrier() || !WaitStep()) return StatusTimeout;
+        TakeReceived(line, state);
     }
 }
 
-void PurgeInput(HostLine& line) {
-    while (line.ReadInput() >= 0) {
-    }
+void PurgeInput(HostLine& line, PortState& state) {
+    do {
+        state.received.Clear();
+        TakeReceived(line, state);
+    } while (!state.received.Empty());
 }
 
 }  // namespace
 
 unsigned long FossilCodeSpeed(std::uint8_t lineCode) { return CodeSpeeds[lineCode >> 5]; }
 
-void InstallFossilService() { SetSoftwareInterrupt(0x14, FossilServiceInterrupt); }
+void InstallFossilService() {
+    for (PortState& p : Ports) p.line = nullptr;
+    SetSoftwareInterrupt(0x14, FossilServiceInterrupt);
+}
 
 void FossilServiceInterrupt(Registers& r) {
-    HostLine* line = PortLine(r);
-    if (line == nullptr) return;
+    Port port = PortOf(r);
+    if (port.line == nullptr) return;
+    HostLine* line = port.line;
+    PortState& state = *port.state;
     switch (r.ah()) {
     case 0x00:
         SetLineParameters(*line, r.al());
-        r.ax = Status(*line);
+        r.ax = Status(*line, state);
         break;
     case 0x01:
-        SendChar(*line, r.al());
-        r.ax = Status(*line);
+        SendChar(*line, state, r.al());
+        r.ax = Status(*line, state);
         break;
     case 0x02:
-        r.ax = ReceiveChar(*line);
+        r.ax = ReceiveChar(*line, state);
         break;
     case 0x03:
-        r.ax = Status(*line);
+        r.ax = Status(*line, state);
         break;
     case 0x04:
         // Activating the port raises DTR, as the FOSSIL interface has it.
@@ -128,10 +189,10 @@ void FossilServiceInterrupt(Registers& r) {
         line->Drain();
         break;
     case 0x0A:
-        PurgeInput(*line);
+        PurgeInput(*line, state);
         break;
     case 0x0C: {
-        int b = line->PeekInput();
+        int b = state.received.Front();
         r.ax = b < 0 ? NothingWaiting : static_cast<std::uint16_t>(b);
         break;
     }

@@ -3,6 +3,7 @@
 // the door hands over are visible in the caller's bytes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,54 @@ TEST_F(DoorTest, ConcurrentDeliveriesStayIntact) {
             total += ("\r\nline one of " + std::to_string(i) + "\r\nline two of " + std::to_string(i) + "\r\n\r\n").size();
         return total;
     }());
+}
+
+// The caller's XON and XOFF work the same through either driver: Ctrl-S
+// and Ctrl-Q typed around the answer are flow control, not keys, so
+// "^S2^Q" at the node question is node 2.
+TEST_F(DoorTest, FlowControlBytesAreNotKeysWithEitherDriver) {
+    for (int driver : {1, 2}) {
+        SCOPED_TRACE(driver == 1 ? "FOSSIL" : "UART");
+        bbs.config.ComDriver = static_cast<std::uint8_t>(driver);
+        bbs.WriteConfig(1);
+        std::remove((bbs.system + "/SXPAGE.2").c_str());
+        DoorRun r = Run("\x13" "2\x11\rhello\x18");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.caller.find("NOT["), std::string::npos) << r.caller;
+        EXPECT_EQ(Page(2), "\r\nhello\r\n\r\n");
+    }
+}
+
+// XOFF from the caller holds the output of a long display file (what was
+// on its way already still arrives, a small part of the file) until XON;
+// then the whole file arrives in order, nothing lost.
+TEST_F(DoorTest, CallersXoffHoldsOutputUntilXonWithEitherDriver) {
+    std::string top;
+    for (int i = 0; i < 7000; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "line %05d of the long screen the caller holds with XOFF\r\n", i);
+        top += line;
+    }
+    Door("OLMTOP.PCB", top);
+    auto plain = [](std::string t) {
+        std::erase(t, '\r');
+        std::erase(t, '\n');
+        return t;
+    };
+    for (int driver : {1, 2}) {
+        SCOPED_TRACE(driver == 1 ? "FOSSIL" : "UART");
+        bbs.config.ComDriver = static_cast<std::uint8_t>(driver);
+        bbs.WriteConfig(1);
+        Process p(OlmSetup(bbs.home, bbs.door));
+        p.Send("\x13");
+        EXPECT_FALSE(p.WaitFor("ASK[", 1.0));
+        EXPECT_LT(p.caller.size(), top.size() / 4) << "output went on during the hold";
+        p.Send("\x11");
+        EXPECT_TRUE(p.WaitFor("ASK[", 20));
+        EXPECT_NE(plain(p.caller).find(plain(top)), std::string::npos) << "bytes lost or out of order";
+        p.Send("\r");
+        EXPECT_EQ(p.Wait(20), 0) << p.err;
+    }
 }
 
 }  // namespace

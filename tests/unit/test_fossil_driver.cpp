@@ -187,31 +187,44 @@ TEST_F(FossilDriver, DetectEndsTheRunWithoutADriver) {
         "^TAVERN BBS System v1\\.0\n-{76}\n\\* BBS closed with errors\\.\n\\* Fossil driver is not loaded\\.\n$");
 }
 
+int DelaysMade = 0;
+void CountDelay() { ++DelaysMade; }
+
+// The DTR pulse lasts 600 ms while a modem could be there to notice it;
+// a line whose carrier goes with DTR (a socket, standard output, a caller
+// who left) is hung up at once. Escape and ATH0 only while carrier stays.
 TEST_F(FossilDriver, HangUpEscalatesOnlyWhileTheCarrierStays) {
     struct Case {
-        bool dropsWithDtr;
+        bool carrierBefore, dropsWithDtr;
         bool result;
         std::string sent;
+        int delays;
         double ms;
     } cases[] = {
-        {true, true, "", 600},
-        {false, false, "+++ATH0\r\n+++ATH0\r\n+++ATH0\r\n", 18600},
+        {true, true, true, "", 0, 0},
+        {false, false, true, "", 0, 0},
+        {true, false, false, "+++ATH0\r\n+++ATH0\r\n+++ATH0\r\n", 7, 18600},
     };
     for (const Case& c : cases) {
         fossil = RecordingFossil{};
+        fossil.carrier = c.carrierBefore;
         fossil.carrierDropsWithDtr = c.dropsWithDtr;
+        DelaysMade = 0;
+        DosSetBeforeWaitHook(CountDelay);
         double start = ClockMs();
         EXPECT_EQ(FossilHangUp(1), c.result);
         double took = ClockMs() - start;
+        DosSetBeforeWaitHook(nullptr);
         EXPECT_EQ(SentBytes(), c.sent);
+        EXPECT_EQ(DelaysMade, c.delays);
         EXPECT_GE(took, c.ms);
         EXPECT_LT(took, c.ms + 3000);
-        ASSERT_GE(fossil.calls.size(), 2u);
+        std::vector<int> dtr;
+        for (const Registers& r : fossil.calls)
+            if (r.ah() == 0x06) dtr.push_back(r.al());
+        EXPECT_EQ(dtr, (std::vector<int>{0, 1}));
+        ASSERT_FALSE(fossil.calls.empty());
         EXPECT_EQ(fossil.calls[0].ah(), 0x06);
-        EXPECT_EQ(fossil.calls[0].al(), 0);
-        EXPECT_EQ(fossil.calls[1].ah(), 0x06);
-        EXPECT_EQ(fossil.calls[1].al(), 1);
-        EXPECT_EQ(CallsOf(0x06), 2);
     }
 }
 

@@ -124,14 +124,14 @@ TEST_F(Fossil, StatusBits) {
     };
     for (const Case& c : cases) {
         line->carrier = c.carrier;
-        line->input.clear();
+        Call(0x0A);  // received bytes pass through the driver's buffer
         if (c.data) line->input = {'d'};
         line->room = c.room;
         line->pumpFrees = c.pumpFrees;
         EXPECT_EQ(Call(0x03).ax, c.ax) << c.carrier << c.data << c.room;
     }
     // Status does not take the byte.
-    EXPECT_EQ(line->input.size(), 1u);
+    EXPECT_EQ(Call(0x02).al(), 'd');
 }
 
 TEST_F(Fossil, PeekKeepsTheByteForTheNextRead) {
@@ -183,6 +183,49 @@ TEST_F(Fossil, SendWaitsForRoomWithoutSpinning) {
     Call(0x01, 'c');
     EXPECT_EQ(line->sent, "abc");
     EXPECT_EQ(Script.waits, 1);
+}
+
+// The caller's XOFF holds output until XON (or any other byte), as the UART
+// driver holds it; XON and XOFF never reach the program as received bytes,
+// and the byte that waited for XON is sent, none lost.
+TEST_F(Fossil, CallersXoffHoldsOutputAndFlowBytesAreNoInput) {
+    line->input = {0x13, '4', 0x11};
+    Registers r = Call(0x0C);
+    EXPECT_EQ(r.ax, '4');
+    EXPECT_EQ(Call(0x03).ax & 0x0100, 0x0100);
+    EXPECT_EQ(Call(0x02).al(), '4');
+    EXPECT_EQ(Call(0x0C).ax, 0xFFFF);
+    EXPECT_EQ(Call(0x03).ax & 0x0100, 0);
+
+    struct Case {
+        const char* what;
+        std::deque<std::uint8_t> input, arriving;
+        bool carrier, end;
+        int waits;
+    } cases[] = {
+        {"XON releases", {0x13}, {'x', 0x11}, true, false, 1},
+        {"held until XON", {0x13}, {0x13, 0x13, 0x11}, true, false, 3},
+        {"XOFF then XON before the send", {0x13, 0x11}, {}, true, false, 0},
+        {"carrier lost ends the hold", {0x13}, {}, false, false, 0},
+        {"end of the session ends the hold", {0x13}, {}, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line->sent.clear();
+        line->carrier = c.carrier;
+        Script.waits = 0;
+        Script.endAfterWait = c.end;
+        Call(0x0A);
+        line->input = c.input;
+        Script.arriving = c.arriving;
+        Call(0x01, 'a');
+        EXPECT_EQ(line->sent, "a");
+        EXPECT_EQ(Script.waits, c.waits);
+        // Only bytes other than XON and XOFF are received.
+        std::string got;
+        while (Call(0x0C).ax != 0xFFFF) got += static_cast<char>(Call(0x02).al());
+        EXPECT_EQ(got, c.waits == 1 && c.arriving.size() == 2 ? "x" : "");
+    }
 }
 
 TEST_F(Fossil, DtrFlushAndPurge) {

@@ -193,36 +193,119 @@ TEST_F(UartDriver, PurgeEmptiesTheRingAndLeavesAnEmptyOneAlone) {
     EXPECT_FALSE(UartCharReady());
 }
 
-TEST_F(UartDriver, HangUpDropsDtrForASecond) {
-    Open();
-    line->dtr.clear();
-    double start = ClockMs();
-    UartHangUp();
-    double took = ClockMs() - start;
-    EXPECT_EQ(PortIn(Com2 + 4), 0x03);
-    EXPECT_EQ(line->dtr, (std::vector<bool>{false, true}));
-    EXPECT_GE(took, 1000.0);
-    EXPECT_LT(took, 5000.0);
-    // The next byte sent turns OUT2 on again.
-    UartSend('x');
-    EXPECT_EQ(PortIn(Com2 + 4), 0x0B);
+int DelaysMade = 0;
+void CountDelay() { ++DelaysMade; }
+
+// DTR stays off for a second while a modem could still be there to notice;
+// a line whose carrier is gone already (a socket shut down with DTR, a
+// caller who left) is hung up at once. The order stays: DTR off, then on.
+TEST_F(UartDriver, HangUpWaitsOnlyWhileTheCarrierStays) {
+    struct Case {
+        bool carrier;
+        int delays;
+        double atLeastMs;
+    } cases[] = {{true, 1, 1000.0}, {false, 0, 0.0}};
+    for (const Case& c : cases) {
+        Open();
+        line->dtr.clear();
+        line->carrier = c.carrier;
+        DelaysMade = 0;
+        DosSetBeforeWaitHook(CountDelay);
+        double start = ClockMs();
+        UartHangUp();
+        double took = ClockMs() - start;
+        DosSetBeforeWaitHook(nullptr);
+        EXPECT_EQ(PortIn(Com2 + 4), 0x03) << c.carrier;
+        EXPECT_EQ(line->dtr, (std::vector<bool>{false, true})) << c.carrier;
+        EXPECT_EQ(DelaysMade, c.delays) << c.carrier;
+        EXPECT_GE(took, c.atLeastMs) << c.carrier;
+        // The next byte sent turns OUT2 on again.
+        line->carrier = true;
+        UartSend('x');
+        EXPECT_EQ(PortIn(Com2 + 4), 0x0B) << c.carrier;
+    }
 }
 
-TEST_F(UartDriver, SendWritesTheByteAndGivesUpWithoutCts) {
+// Without CTS the driver waits 30 s of the clock for the byte, then gives
+// the line up: DTR off, carrier lost, the byte and every later one unsent,
+// so the caller never sees a gap followed by more output.
+TEST_F(UartDriver, SendWithoutCtsGivesTheLineUpAfterItsWaitLimit) {
     Open();
     UartSend('A');
     UartSend('B');
     PlatformWait(0);
     EXPECT_EQ(line->sent, "AB");
+    EXPECT_TRUE(UartCarrier());
 
     line->cts = false;
     double start = ClockMs();
     UartSend('C');
     double took = ClockMs() - start;
-    PlatformWait(0);
-    EXPECT_EQ(line->sent, "AB");
     EXPECT_GE(took, 30000.0);
     EXPECT_LT(took, 60000.0);
+    line->cts = true;
+    UartSend('D');
+    PlatformWait(0);
+    EXPECT_EQ(line->sent, "AB");
+    EXPECT_FALSE(UartCarrier());
+    EXPECT_EQ(line->dtr.back(), false);
+    EXPECT_TRUE(Uart.givenUp);
+    // A new open takes the line up again.
+    Open();
+    EXPECT_FALSE(Uart.givenUp);
+    EXPECT_TRUE(UartCarrier());
+}
+
+// A caller that stops reading: the line's send buffer stays full until the
+// clock reaches the caller's return. A stall shorter than the driver's
+// wait limit loses nothing; a longer one ends the session with the caller
+// holding an unbroken start of the output, never a stream with a hole.
+class StallingLine : public FakeLine {
+public:
+    StallingLine() : FakeLine(64) { pumpFrees = false; }
+    double stallMs = 0;
+    bool stalled = false;
+    double returnsAtMs = 0;  // clock time the caller reads again
+    void Send(const std::uint8_t* data, std::size_t n) override {
+        FakeLine::Send(data, n);
+        // The caller stops reading once the first 64 bytes are out.
+        if (!stalled && room == 0) {
+            stalled = true;
+            returnsAtMs = ClockMs() + stallMs;
+        }
+    }
+    void Pump() override {
+        FakeLine::Pump();
+        if (ClockMs() >= returnsAtMs) room = capacity;
+    }
+};
+
+TEST_F(UartDriver, StalledCallerMissesNoByte) {
+    struct Case {
+        double stallMs;
+        bool whole;
+    } cases[] = {{20000, true}, {40000, false}};
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) bytes += static_cast<char>('a' + i % 26);
+    for (const Case& c : cases) {
+        StallingLine* stalling = AttachFakeLine<StallingLine>(2);
+        stalling->stallMs = c.stallMs;
+        UartReset();
+        Open();
+        for (char b : bytes) UartSend(static_cast<unsigned char>(b));
+        PlatformWait(0);
+        EXPECT_TRUE(stalling->stalled);
+        EXPECT_EQ(bytes.compare(0, stalling->sent.size(), stalling->sent), 0) << c.stallMs << ": " << stalling->sent;
+        if (c.whole) {
+            EXPECT_EQ(stalling->sent, bytes) << c.stallMs;
+            EXPECT_TRUE(UartCarrier());
+        } else {
+            EXPECT_EQ(stalling->sent.size(), 64u) << c.stallMs;
+            EXPECT_FALSE(UartCarrier()) << c.stallMs;
+            EXPECT_EQ(stalling->dtrDrops, 1) << c.stallMs;
+        }
+        UartClose();
+    }
 }
 
 TEST_F(UartDriver, LostCarrierEndsTheXoffWait) {
