@@ -1,13 +1,20 @@
 # Thin wrapper around CMake.
 BUILD ?= build
+# The programs alone, without the tests (make demo, make install).
+PROGRAMS_BUILD ?= build-programs
 JOBS ?= $(shell nproc)
 NODE ?= 1
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all test demo clean test-asan fuzz install bench
+.PHONY: all programs test demo demo-reset clean test-asan fuzz install bench
 
 all:
 	@cmake -S . -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+programs:
+	@cmake -S . -B $(PROGRAMS_BUILD) -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(PROGRAMS_BUILD) -j $(JOBS)
 
 test: all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -20,8 +27,13 @@ bench:
 	@cmake --build $(BUILD) -j $(JOBS) --target olm $(BENCHES)
 	@status=0; for b in $(BENCHES); do $(BUILD)/$$b || status=1; done; exit $$status
 
-demo: all
-	@bash demo/run-demo.sh $(BUILD) $(NODE)
+# The demo board is built once in $(PROGRAMS_BUILD)/demo and built again
+# when its sources change; make demo-reset builds it anew.
+demo: programs
+	@bash demo/run-demo.sh $(PROGRAMS_BUILD) $(NODE)
+
+demo-reset: programs
+	@bash demo/build-demo.sh --reset $(PROGRAMS_BUILD)/demo $(PROGRAMS_BUILD)/tavrec
 
 test-asan:
 	@cmake -S . -B build-asan -DOLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' >/dev/null
@@ -36,10 +48,11 @@ fuzz:
 	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	@bash fuzz/run.sh build-fuzz $(SECONDS) $(FUZZ_JOBS)
 
-# make install [DESTDIR=/tmp/x] [PREFIX=/usr/local]
+# make install [DESTDIR=/tmp/x] [PREFIX=/usr/local]: the programs, their
+# manual pages, the demo sources and the kit; no test is built.
 PREFIX ?= /usr/local
-install: all
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+install: programs
+	@cmake --install $(PROGRAMS_BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) $(PROGRAMS_BUILD) build-asan build-fuzz

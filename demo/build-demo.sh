@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # Builds the demo BBS tree from the text sources in this folder:
-#   demo/build-demo.sh OUT [TAVREC]
+#   demo/build-demo.sh [--reset] OUT [TAVREC]
 # OUT becomes drive C: of the demo (TAVERN_DRIVE_C=OUT, TAVERN=C:\TAVERN).
+# A board built from the same sources is kept as it is (a node may be
+# running on it, and callers' messages are in it); --reset builds it anew.
 set -euo pipefail
 src=$(cd "$(dirname "$0")" && pwd)
-out=${1:?usage: build-demo.sh OUT [TAVREC]}
+reset=0
+if [ "${1:-}" = --reset ]; then reset=1; shift; fi
+out=${1:?usage: build-demo.sh [--reset] OUT [TAVREC]}
 tavrec=${2:-$(dirname "$out")/tavrec}
 [ -x "$tavrec" ] || { echo "build-demo.sh: record tool not found at $tavrec (run make first)" >&2; exit 1; }
+
+# What the board is built from: this script and every source beside it.
+sources=$(cd "$src" && find . -type f ! -name run-demo.sh -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum)
+stamp=$out/.demo-sources
+if [ $reset = 0 ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sources" ]; then
+  exit 0
+fi
 
 # The folder is made anew; one that holds anything but a demo board is left alone.
 if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ] && [ ! -f "$out/TAVERN/CONFIG.1" ]; then
@@ -39,3 +50,4 @@ for n in 1 2 3 4; do
   "$tavrec" write node "$home/SYSTEM/NODE.$n" < "$src/records/node$n.txt"
   : > "$home/SYSTEM/BBS$n.DAT"
 done
+echo "$sources" > "$stamp"

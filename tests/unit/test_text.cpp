@@ -128,7 +128,7 @@ TEST(ElapsedSeconds, WholeMinutesFromStartToNow) {
 // now carried, across every hour and midnight boundary.
 TEST(ElapsedSeconds, ForwardMinutesAllRoundTheClock) {
     auto text = [](int minute, int second) {
-        char buf[16];
+        char buf[40];  // room for any int, so the compiler sees no truncation
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", minute / 60, minute % 60, second);
         return Str255(buf);
     };
