@@ -38,3 +38,17 @@ function(olm_header_closure out)
   endwhile()
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
+
+# olm_check_listed(TARGET): every .cpp in the folder of TARGET's
+# CMakeLists.txt (and below) is one of TARGET's sources, so that a new
+# file left out of the list is named here instead of failing at link time.
+function(olm_check_listed target)
+  get_target_property(listed ${target} SOURCES)
+  list(TRANSFORM listed PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  file(GLOB_RECURSE present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(file ${present})
+    if(NOT ${CMAKE_CURRENT_SOURCE_DIR}/${file} IN_LIST listed)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${file} is in no list: add it to the sources of ${target} in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+  endforeach()
+endfunction()
