@@ -21,6 +21,7 @@ struct LineSettings {
     bool carrierOn = false;    // direct carrier:on
     bool telnet = false;
     bool utf8 = false;
+    bool utf8Given = false;    // utf8:0 was set: no telnet line asks the terminal type
     int base = -1, irq = -1;   // UART model placement
 };
 

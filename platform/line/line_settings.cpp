@@ -70,7 +70,10 @@ struct Parser {
         long n = 0;
         bool nullmodem = s.type == "nullmodem", direct = s.type == "direct";
         if (key == "telnet") return ParseFlag(value, s.telnet) || Fail(word, "bad value in");
-        if (key == "utf8") return ParseFlag(value, s.utf8) || Fail(word, "bad value in");
+        if (key == "utf8") {
+            s.utf8Given = true;
+            return ParseFlag(value, s.utf8) || Fail(word, "bad value in");
+        }
         if (key == "base") {
             if (!Number(word, value, 1, 0xFFFF, n)) return false;
             s.base = static_cast<int>(n);

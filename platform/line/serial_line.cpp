@@ -53,6 +53,7 @@ public:
     SerialLine(const LineSettings& settings, int fd, const termios& saved)
         : StreamLine(settings), forceCarrier_(settings.carrierOn), saved_(saved) {
         in_ = out_ = LineIo{fd, false};
+        OfferTelnet();
         int bits = 0;
         if (ioctl(fd, TIOCMGET, &bits) == 0) {
             dtr_ = bits & TIOCM_DTR;

@@ -114,13 +114,14 @@ public:
 
 protected:
     bool Ready() override;
+    bool Answer() override;
     void AfterPump() override;
 
 private:
     bool Connected() const { return in_.fd >= 0 && !Lost(); }
     bool Idle() const { return listener_ >= 0 && in_.fd < 0 && !Lost(); }
     bool WaitForCaller();
-    void TakeCaller(int fd, bool offer);
+    void TakeCaller(int fd);
     void RefuseCallers();
     void WatchRinging();
 
@@ -170,7 +171,7 @@ bool SocketLine::Inherit(int fd, std::string& error) {
         return false;
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);
-    TakeCaller(fd, false);
+    TakeCaller(fd);
     return true;
 }
 
@@ -192,18 +193,17 @@ bool SocketLine::ConnectOut(const std::string& host, int port, std::string& erro
         });
     if (connected < 0) return false;
     NoDelay(connected);
-    TakeCaller(connected, false);
+    TakeCaller(connected);
     return true;
 }
 
-void SocketLine::TakeCaller(int fd, bool offer) {
+// Every telnet caller gets the offer, also one a BBS hands over after its
+// own negotiation: a repeated request for a state already in force costs
+// nothing (RFC 1143), and a telnet left in line mode would echo every key
+// twice and hold it until Enter.
+void SocketLine::TakeCaller(int fd) {
     in_ = out_ = LineIo{fd, true};
-    if (offer && telnet_) {
-        // The offer goes out before anything the door printed while it waited.
-        std::string bytes;
-        telnet_->Offer(bytes);
-        PrependOutput(bytes);
-    }
+    OfferTelnet();
 }
 
 bool SocketLine::WaitForCaller() {
@@ -211,7 +211,7 @@ bool SocketLine::WaitForCaller() {
     if (ringing_ >= 0) {
         int fd = ringing_;
         ringing_ = -1;
-        TakeCaller(fd, true);
+        TakeCaller(fd);
         return true;
     }
     if (!LinePoll(listener_, POLLIN, 0)) LineNotice("Waiting for a caller on " + where_);
@@ -219,7 +219,7 @@ bool SocketLine::WaitForCaller() {
         int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd >= 0) {
             NoDelay(fd);
-            TakeCaller(fd, true);
+            TakeCaller(fd);
             return true;
         }
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED) {
@@ -262,6 +262,11 @@ bool SocketLine::Ready() {
     if (in_.fd >= 0) return !Lost();
     // Output waiting on a line nobody has called yet waits for the caller.
     return Idle() && PendingOutput() && WaitForCaller();
+}
+
+bool SocketLine::Answer() {
+    if (in_.fd >= 0) return !Lost();
+    return Idle() && WaitForCaller();
 }
 
 void SocketLine::AfterPump() {

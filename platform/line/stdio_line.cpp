@@ -78,6 +78,7 @@ public:
         if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
         in_ = TakeFd(STDIN_FILENO, g_saved[0], true);
         out_ = TakeFd(STDOUT_FILENO, g_saved[1], false);
+        OfferTelnet();
     }
     ~StdioLine() override {
         if (!Lost()) Drain();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/line/terminal_type.h"
+
 namespace {
 
 // A caller whose side takes nothing for this long while output waits is gone.
@@ -27,14 +29,42 @@ long LineIo::Write(const void* buffer, std::size_t n) const {
     return socket ? ::send(fd, buffer, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, buffer, n);
 }
 
-StreamLine::StreamLine(const LineSettings& settings) : utf8_(settings.utf8) {
+StreamLine::StreamLine(const LineSettings& settings)
+    : utf8_(settings.utf8), charsetPending_(settings.telnet && !settings.utf8 && !settings.utf8Given) {
     if (settings.telnet) telnet_ = std::make_unique<TelnetCodec>();
+}
+
+void StreamLine::OfferTelnet() {
+    if (!telnet_) return;
+    std::string bytes;
+    telnet_->Offer(bytes);
+    PrependOutput(bytes);
 }
 
 void StreamLine::SendSlow(const std::uint8_t* data, std::size_t n) {
     if (n == 0) return;
+    if (charsetPending_) SettleCharset();
     everSent_ = true;
     SendQueued(data, n);
+}
+
+// Before the first byte for the caller, the caller's terminal type picks
+// the character set (TerminalTypeWantsUtf8). The wait is short and ends at
+// the answer or a refusal; a peer that says nothing, a requested end or a
+// lost caller leaves code page 437. What the caller types meanwhile is kept.
+void StreamLine::SettleCharset() {
+    charsetPending_ = false;
+    if (!Answer()) return;
+    const long long deadline = LineNowMs() + kTerminalTypeWaitMs;
+    for (;;) {
+        Flush();
+        if (lost_ || telnet_->TerminalTypeSettled()) break;
+        const long long left = deadline - LineNowMs();
+        bool aborted = false;
+        if (left <= 0 || !LinePoll(in_.fd, POLLIN, static_cast<int>(left), &aborted)) break;
+        Fill();
+    }
+    utf8_ = TerminalTypeWantsUtf8(telnet_->TerminalType());
 }
 
 bool StreamLine::TrySend(std::uint8_t b) {
@@ -61,20 +91,14 @@ void StreamLine::SendQueued(const std::uint8_t* data, std::size_t n) {
 void StreamLine::Queue(const std::uint8_t* data, std::size_t n) {
     if (!utf8_) {
         // CP437 on the wire: the bytes go straight into the send buffer,
-        // under telnet with FFh doubled.
+        // under telnet in its form (FFh doubled, CR NUL).
         if (telnet_)
-            TelnetEscape(data, n, [this](const std::uint8_t* p, std::size_t k) { sent_.Append(p, k); });
+            telnet_->Output().Encode(data, n, [this](const std::uint8_t* p, std::size_t k) { sent_.Append(p, k); });
         else
             sent_.Append(data, n);
         return;
     }
-    // Control codes stay codes (ESC, CR, LF, BEL drive the caller's
-    // terminal); only the characters from 80h up need a UTF-8 form.
-    scratch_.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (data[i] < 0x80) scratch_.push_back(static_cast<char>(data[i]));
-        else AppendUtf8(scratch_, Cp437ToUnicode(data[i]));
-    }
+    AppendUtf8Wire(data, n);
     const std::uint8_t* p = reinterpret_cast<const std::uint8_t*>(scratch_.data());
     std::size_t len = scratch_.size();
     if (telnet_) {
@@ -84,6 +108,28 @@ void StreamLine::Queue(const std::uint8_t* data, std::size_t n) {
         len = scratch2_.size();
     }
     sent_.Append(p, len);
+}
+
+// The kit's bytes as a UTF-8 caller wants them, into scratch_. Control codes
+// stay codes (ESC, CR, LF, BEL drive the caller's terminal); only the
+// characters from 80h up need a UTF-8 form. These terminals, unlike BBS
+// terminals and the PC's console driver, leave the cursor where it was on a
+// clear screen, so every ESC [ 2 J (also split between sends) is followed
+// by ESC [ H.
+void StreamLine::AppendUtf8Wire(const std::uint8_t* data, std::size_t n) {
+    static constexpr std::uint8_t Clear[] = {0x1B, '[', '2', 'J'};
+    scratch_.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = data[i];
+        if (b < 0x80) scratch_.push_back(static_cast<char>(b));
+        else AppendUtf8(scratch_, Cp437ToUnicode(b));
+        if (b == Clear[clearSeen_]) ++clearSeen_;
+        else clearSeen_ = b == Clear[0] ? 1 : 0;
+        if (clearSeen_ == sizeof Clear) {
+            scratch_.append("\x1b[H");
+            clearSeen_ = 0;
+        }
+    }
 }
 
 bool StreamLine::WaitForRoom() {

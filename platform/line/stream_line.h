@@ -45,8 +45,9 @@ public:
     int ReadInput() final { return received_.Pop(); }
     std::size_t SendRoom() const final {
         // Without carrier the bytes go nowhere; never make a sender wait for room.
-        const std::size_t room = lost_ ? kSendCapacity : sent_.Room();
-        if (!utf8_) return telnet_ ? room / 2 : room;
+        std::size_t room = lost_ ? kSendCapacity : sent_.Room();
+        if (!utf8_ && !telnet_) return room;
+        room = room > kCarriedBytes ? room - kCarriedBytes : 0;
         return room / Expansion();
     }
     void Send(const std::uint8_t* data, std::size_t n) final {
@@ -69,11 +70,19 @@ public:
     void CountArrivalsIn(std::uint64_t* counter) { arrivals_ = counter; }
     // The telnet side, when the line speaks telnet.
     const TelnetCodec* Telnet() const { return telnet_.get(); }
+    // Whether the caller gets UTF-8; on a telnet line without utf8: this is
+    // settled by the caller's terminal type before the first byte goes out.
+    bool SendsUtf8() const { return utf8_; }
+
+    // How long a telnet line waits for the caller's terminal type.
+    static constexpr long long kTerminalTypeWaitMs = 2000;
 
 protected:
     // Whether bytes can move now; a listening line may wait for its caller
     // here when output is pending.
     virtual bool Ready() { return in_.fd >= 0 && !lost_; }
+    // Whether a caller is on the line; a listening line waits for one here.
+    virtual bool Answer() { return in_.fd >= 0 && !lost_; }
     // Runs at every pump after the transfers (refused callers, signals).
     virtual void AfterPump() {}
     // Carrier is gone for good: the peer closed, reset or the device failed.
@@ -83,6 +92,9 @@ protected:
     // The door has sent something to the line (it talks to a caller).
     bool EverSent() const { return everSent_; }
     void PrependOutput(const std::string& bytes) { sent_.Prepend(bytes.data(), bytes.size()); }
+    // A telnet caller who has just come on the line gets the offer (WILL
+    // ECHO, WILL SGA, DO NAWS, DO TTYPE) ahead of anything already waiting.
+    void OfferTelnet();
     // Waits up to ms for the output descriptor to take bytes.
     void WaitWritable(int ms);
 
@@ -94,23 +106,33 @@ private:
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
     bool PushPlain(std::uint8_t b) {
-        if (utf8_ || lost_ || b == 0xFF || sent_.Room() < (telnet_ ? 2u : 1u)) return false;
+        if (utf8_ || lost_ || charsetPending_ || (telnet_ && !telnet_->Output().AsIs(b)) ||
+            sent_.Room() < (telnet_ ? 2u : 1u))
+            return false;
         everSent_ = true;
         sent_.Push(b);
         return true;
     }
     void SendSlow(const std::uint8_t* data, std::size_t n);
+    void SettleCharset();
+    void AppendUtf8Wire(const std::uint8_t* data, std::size_t n);
     [[gnu::noinline]] void SendQueued(const std::uint8_t* data, std::size_t n);
     void Queue(const std::uint8_t* data, std::size_t n);
     bool WaitForRoom();
+    // Wire bytes a piece may add ahead of its own: the NUL owed to a CR, the
+    // rest of a cursor home after a clear screen for a UTF-8 caller.
+    static constexpr std::size_t kCarriedBytes = 4;
     // How many wire bytes one kit byte may become: three for a CP437 glyph in
-    // UTF-8, two for a doubled FFh under telnet (UTF-8 never holds FFh).
+    // UTF-8, two for a doubled FFh or a CR NUL under telnet (UTF-8 never
+    // holds FFh).
     std::size_t Expansion() const {
         if (utf8_) return 3;
         return telnet_ ? 2 : 1;
     }
 
     bool utf8_;
+    bool charsetPending_;      // a telnet line waits for the terminal type
+    std::uint8_t clearSeen_ = 0;  // bytes of ESC [ 2 J matched so far
     std::uint64_t* arrivals_ = nullptr;
     bool lost_ = false;
     bool everSent_ = false;

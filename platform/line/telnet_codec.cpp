@@ -46,6 +46,7 @@ void TelnetCodec::Offer(std::string& toPeer) {
 }
 
 void TelnetCodec::Decode(const std::uint8_t* in, std::size_t n, std::string& data, std::string& toPeer) {
+    if (!terminalTypeSettled_) WatchForTerminalTypeRefusal(in, n);
     data_ = &data;
     toPeer_ = &toPeer;
     telnet_recv(telnet_, reinterpret_cast<const char*>(in), n);
@@ -53,12 +54,24 @@ void TelnetCodec::Decode(const std::uint8_t* in, std::size_t n, std::string& dat
     toPeer_ = nullptr;
 }
 
-// The library's telnet_send does exactly this escaping (we use no
-// compression), one event per run; doing it here keeps output in bulk.
+// The library's telnet_send does the FFh escaping (we use no compression),
+// one event per run; doing it here keeps output in bulk and adds CR NUL.
 void TelnetCodec::Encode(const std::uint8_t* in, std::size_t n, std::string& toPeer) {
-    TelnetEscape(in, n, [&toPeer](const std::uint8_t* p, std::size_t k) {
+    output_.Encode(in, n, [&toPeer](const std::uint8_t* p, std::size_t k) {
         toPeer.append(reinterpret_cast<const char*>(p), k);
     });
+}
+
+// The library answers a WONT to our DO without telling us (no event while
+// the request is pending), so the refusal of TTYPE is seen in the bytes.
+// Inside a subnegotiation an IAC comes doubled, so IAC WONT is a command.
+void TelnetCodec::WatchForTerminalTypeRefusal(const std::uint8_t* in, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = in[i];
+        if (refusalSeen_ == 2 && b == TELNET_TELOPT_TTYPE) terminalTypeSettled_ = true;
+        if (refusalSeen_ == 1) refusalSeen_ = b == TELNET_WONT ? 2 : 0;
+        else refusalSeen_ = b == TELNET_IAC ? 1 : 0;
+    }
 }
 
 void TelnetCodec::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
@@ -87,8 +100,11 @@ void TelnetCodec::Handle(telnet_event_t& event) {
         TakeSubnegotiation(event.sub.telopt, event.sub.buffer, event.sub.size);
         break;
     case TELNET_EV_TTYPE:
-        if (event.ttype.cmd == TELNET_TTYPE_IS && event.ttype.name)
-            terminalType_ = std::string(event.ttype.name).substr(0, kMaxTerminalType);
+        if (event.ttype.cmd == TELNET_TTYPE_IS && !terminalTypeSettled_) {
+            // The first name a terminal gives is its most particular one.
+            if (event.ttype.name) terminalType_ = std::string(event.ttype.name).substr(0, kMaxTerminalType);
+            terminalTypeSettled_ = true;
+        }
         break;
     case TELNET_EV_WARNING:
     case TELNET_EV_ERROR:

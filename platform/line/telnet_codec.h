@@ -17,25 +17,46 @@
 struct telnet_t;
 union telnet_event_t;
 
-// The telnet escaping of data for the peer: every FFh (IAC) doubled, every
-// other byte as it is. append(p, k) gets the result in runs, so plain text
-// goes on in one piece.
-template <typename Append>
-void TelnetEscape(const std::uint8_t* in, std::size_t n, Append&& append) {
-    static constexpr std::uint8_t DoubledIac[2] = {0xFF, 0xFF};
-    while (n > 0) {
-        const void* found = std::memchr(in, 0xFF, n);
-        if (found == nullptr) {
-            append(in, n);
-            return;
+// The telnet form of the data for the peer (RFC 854): every FFh (IAC)
+// doubled, and a CR not followed by LF sent as CR NUL, so that the caller's
+// telnet keeps the byte after it. A CR that ends one piece is settled by the
+// first byte of the next, so a CR LF split between two sends stays CR LF.
+// append(p, k) gets the result in runs, so plain text goes on in one piece.
+class TelnetDataEncoder {
+public:
+    // Whether byte b goes on the wire as it is, with nothing owed before it.
+    bool AsIs(std::uint8_t b) const { return !afterCr_ && b != 0xFF && b != '\r'; }
+
+    template <typename Append>
+    void Encode(const std::uint8_t* in, std::size_t n, Append&& append) {
+        static constexpr std::uint8_t DoubledIac[2] = {0xFF, 0xFF};
+        static constexpr std::uint8_t Nul[1] = {0};
+        if (n == 0) return;
+        if (afterCr_ && in[0] != '\n') append(Nul, 1);
+        afterCr_ = false;
+        std::size_t run = 0;  // start of the bytes not yet handed on
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t b = in[i];
+            if (b == 0xFF) {
+                if (i > run) append(in + run, i - run);
+                append(DoubledIac, 2);
+                run = i + 1;
+            } else if (b == '\r') {
+                if (i + 1 == n) {
+                    afterCr_ = true;
+                } else if (in[i + 1] != '\n') {
+                    append(in + run, i + 1 - run);
+                    append(Nul, 1);
+                    run = i + 1;
+                }
+            }
         }
-        const std::size_t run = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - in);
-        if (run > 0) append(in, run);
-        append(DoubledIac, 2);
-        in += run + 1;
-        n -= run + 1;
+        if (n > run) append(in + run, n - run);
     }
-}
+
+private:
+    bool afterCr_ = false;  // the last byte handed on was a CR
+};
 
 class TelnetCodec {
 public:
@@ -44,23 +65,28 @@ public:
     TelnetCodec(const TelnetCodec&) = delete;
     TelnetCodec& operator=(const TelnetCodec&) = delete;
 
-    // What a listening line says first: WILL ECHO, WILL SGA, DO NAWS, DO TTYPE.
+    // What a telnet line says first: WILL ECHO, WILL SGA, DO NAWS, DO TTYPE.
     void Offer(std::string& toPeer);
     // Decodes bytes from the peer; never yields more data than it was given.
     void Decode(const std::uint8_t* in, std::size_t n, std::string& data, std::string& toPeer);
-    // Escapes data for the peer (FFh doubled).
+    // Data for the peer in telnet form (FFh doubled, CR NUL), through the
+    // line's one encoder, which carries a CR over from one piece to the next.
     void Encode(const std::uint8_t* in, std::size_t n, std::string& toPeer);
+    TelnetDataEncoder& Output() { return output_; }
 
     // What the peer told us; 0 / empty until it did.
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }
     const std::string& TerminalType() const { return terminalType_; }
+    // The peer has named its terminal type, or refused to.
+    bool TerminalTypeSettled() const { return terminalTypeSettled_; }
 
 private:
     static void OnEvent(telnet_t* telnet, telnet_event_t* event, void* self);
     void Handle(telnet_event_t& event);
     void TakeData(const char* buffer, std::size_t size);
     void TakeSubnegotiation(unsigned char telopt, const char* buffer, std::size_t size);
+    void WatchForTerminalTypeRefusal(const std::uint8_t* in, std::size_t n);
 
     telnet_t* telnet_ = nullptr;
     std::string* data_ = nullptr;    // where Decode puts data bytes
@@ -68,6 +94,9 @@ private:
     bool afterCr_ = false;           // last data byte was CR: drop a following NUL or LF
     bool skippingSb_ = false;        // inside an over-long subnegotiation
     bool askedTerminalType_ = false;
+    bool terminalTypeSettled_ = false;
+    std::uint8_t refusalSeen_ = 0;  // bytes of IAC WONT matched so far
+    TelnetDataEncoder output_;
     int columns_ = 0, rows_ = 0;
     std::string terminalType_;
 };

@@ -24,6 +24,8 @@ namespace {
 constexpr std::uint8_t kReady = LineInput::Cts | LineInput::Dsr;
 
 const std::string IAC = "\xFF";
+// What every telnet line says first: WILL ECHO, WILL SGA, DO NAWS, DO TTYPE.
+const std::string kOffer = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x1F\xFF\xFD\x18";
 
 // The far end of a line: a descriptor the test reads and writes directly.
 struct Peer {
@@ -67,8 +69,9 @@ std::string Receive(HostLine& line, std::size_t n) {
     return got;
 }
 
-// A line on one end of a socket pair, handed over as socket:N.
-std::unique_ptr<HostLine> PairLine(Peer& peer, bool telnet, bool utf8 = false) {
+// A line on one end of a socket pair, handed over as socket:N. Its
+// character set is given (utf8:0 or utf8:1) unless askTerminalType.
+std::unique_ptr<HostLine> PairLine(Peer& peer, bool telnet, bool utf8 = false, bool askTerminalType = false) {
     int sv[2];
     EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     peer.fd = sv[1];
@@ -77,6 +80,7 @@ std::unique_ptr<HostLine> PairLine(Peer& peer, bool telnet, bool utf8 = false) {
     s.socketFd = sv[0];
     s.telnet = telnet;
     s.utf8 = utf8;
+    s.utf8Given = !askTerminalType;
     std::string error;
     auto line = OpenHostLine(s, error);
     EXPECT_TRUE(line) << error;
@@ -89,7 +93,7 @@ TEST(SocketLine, InheritedSocketCarriesBytesBothWays) {
     ASSERT_TRUE(line);
     EXPECT_TRUE(line->Carrier());
     line->Pump();
-    EXPECT_EQ(peer.Read(50), "");  // an inherited socket says nothing first
+    EXPECT_EQ(peer.Read(50), kOffer);  // as a listening line does
 
     SendText(*line, "hi\xFF");
     line->Drain();
@@ -169,7 +173,7 @@ TEST(SocketLine, OutputCostsFewWrites) {
     auto* stream = dynamic_cast<StreamLine*>(line.get());
     ASSERT_TRUE(stream);
     EXPECT_LE(stream->Stats().writes, 2u);
-    EXPECT_EQ(peer.Read().size(), 8000u);
+    EXPECT_EQ(peer.Read().size(), kOffer.size() + 8000u);
 }
 
 TEST(SocketLine, SlowCallerPushesBackAndNothingIsLost) {
@@ -218,13 +222,92 @@ TEST(SocketLine, Utf8CallerGetsUnicodeAndSendsItBack) {
     ASSERT_TRUE(line);
     SendText(*line, "\x1B[1m\x80\xC4\xFF\r\n");
     line->Drain();
-    EXPECT_EQ(peer.Read(), "\x1B[1m\xC3\x87\xE2\x94\x80\xC2\xA0\r\n");  // Ç ─ and a no-break space
+    EXPECT_EQ(peer.Read(), kOffer + "\x1B[1m\xC3\x87\xE2\x94\x80\xC2\xA0\r\n");  // Ç ─ and a no-break space
 
     // é (82h), a character CP437 lacks, and a sequence split across writes.
     peer.Write("\xC3\xA9\xE2\x82\xAC\xE2");
     EXPECT_EQ(Receive(*line, 2), "\x82?");
     peer.Write("\x94\x80z");
     EXPECT_EQ(Receive(*line, 2), "\xC4z");
+}
+
+// On a telnet line without utf8:, the caller's answer to DO TTYPE picks the
+// character set before the first byte goes out. A UTF-8 caller's clear
+// screen is followed by a cursor home (also when the clear is split between
+// sends) and its keys are read as UTF-8; a CP437 caller gets the bytes as
+// they are. A key typed while the line waits is kept.
+TEST(SocketLine, TerminalTypePicksTheCharacterSet) {
+    const std::string WILL = "\xFB", WONT = "\xFC", SB = "\xFA", SE = "\xF0", TTYPE = "\x18";
+    const std::string kSendType = IAC + SB + TTYPE + "\x01" + IAC + SE;
+    auto is = [&](const std::string& name) {
+        return IAC + WILL + TTYPE + IAC + SB + TTYPE + std::string(1, '\0') + name + IAC + SE;
+    };
+    struct Case {
+        const char* name;
+        std::string answer;  // what the caller's telnet says first
+        std::string asked;   // what the line says after its offer
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"xterm", is("XTERM-256COLOR") + "k", kSendType, true},
+        {"linux console", is("linux") + "k", kSendType, true},
+        {"BBS terminal", is("ANSI") + "k", kSendType, false},
+        {"unknown terminal", is("VT100") + "k", kSendType, false},
+        {"telnet refuses TTYPE", IAC + WONT + TTYPE + "k", "", false},
+        {"no answer at all", "k", "", false},
+    };
+    for (const Case& c : cases) {
+        Peer peer;
+        auto line = PairLine(peer, true, false, true);
+        ASSERT_TRUE(line) << c.name;
+        peer.Write(c.answer);
+        SendText(*line, "\xC4\x1B[2");
+        SendText(*line, "J\xC4");
+        line->Drain();
+        std::string screen = c.utf8 ? "\xE2\x94\x80\x1B[2J\x1B[H\xE2\x94\x80" : "\xC4\x1B[2J\xC4";
+        EXPECT_EQ(peer.Read(), kOffer + c.asked + screen) << c.name;
+        EXPECT_EQ(dynamic_cast<StreamLine&>(*line).SendsUtf8(), c.utf8) << c.name;
+        EXPECT_EQ(Receive(*line, 1), "k") << c.name;
+        peer.Write("\xC3\x87");  // Ç: one key in UTF-8, two in CP437
+        EXPECT_EQ(Receive(*line, c.utf8 ? 1 : 2), c.utf8 ? "\x80" : "\xC3\x87") << c.name;
+    }
+}
+
+// A CR not followed by LF goes out as CR NUL on a telnet line, whether the
+// door sends a line at a time or a byte at a time (the UART driver's line
+// end is LF CR, so its CR is followed by the next line's text). A CR LF split
+// between two sends stays CR LF; a line without telnet sends the bytes as
+// they are.
+TEST(SocketLine, TelnetLineEndsCarriageReturnWithNul) {
+    const std::string NUL(1, '\0');
+    struct Case {
+        std::vector<std::string> sends;
+        std::string telnet, raw;
+    };
+    const Case cases[] = {
+        {{"one\n\r", "two\n\r"}, "one\n\r" + NUL + "two\n\r", "one\n\rtwo\n\r"},
+        {{"a\r", "\nb"}, "a\r\nb", "a\r\nb"},
+        {{"a\r\nb\rc"}, "a\r\nb\r" + NUL + "c", "a\r\nb\rc"},
+        {{"\r\r\n"}, "\r" + NUL + "\r\n", "\r\r\n"},
+        {{"\r", "\xFF"}, "\r" + NUL + "\xFF\xFF", "\r\xFF"},
+    };
+    for (const Case& c : cases) {
+        for (bool telnet : {true, false}) {
+            for (bool bytewise : {false, true}) {
+                Peer peer;
+                auto line = PairLine(peer, telnet);
+                ASSERT_TRUE(line);
+                std::string label = c.telnet + (telnet ? " telnet" : " raw") + (bytewise ? " bytewise" : "");
+                for (const std::string& piece : c.sends) {
+                    if (!bytewise) SendText(*line, piece);
+                    for (char b : bytewise ? piece : std::string()) SendText(*line, std::string(1, b));
+                    line->Pump();
+                }
+                line->Drain();
+                EXPECT_EQ(peer.Read(), (telnet ? kOffer + c.telnet : c.raw)) << label;
+            }
+        }
+    }
 }
 
 // --- a listening line on a real TCP port ---------------------------------
@@ -254,6 +337,7 @@ std::unique_ptr<HostLine> ListeningLine(int& port) {
     s.type = "nullmodem";
     s.listenPort = 0;  // any free port
     s.telnet = true;
+    s.utf8Given = true;
     std::string error;
     auto line = OpenHostLine(s, error);
     EXPECT_TRUE(line) << error;
@@ -264,8 +348,6 @@ std::unique_ptr<HostLine> ListeningLine(int& port) {
     port = ntohs(a.sin_port);
     return line;
 }
-
-const std::string kOffer = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x1F\xFF\xFD\x18";
 
 TEST(ListeningLine, FirstOutputWaitsForTheCaller) {
     int port = 0;
@@ -369,13 +451,14 @@ TEST(ListeningLine, ConnectsOutToAServer) {
     s.serverHost = "127.0.0.1";
     s.listenPort = port;
     s.telnet = true;
+    s.utf8Given = true;
     std::string error;
     auto line = OpenHostLine(s, error);
     ASSERT_TRUE(line) << error;
     Peer bbs{accept(server, nullptr, nullptr)};
     SendText(*line, "door");
     line->Drain();
-    EXPECT_EQ(bbs.Read(), "door");  // no offer on a connection we made
+    EXPECT_EQ(bbs.Read(), kOffer + "door");  // a telnet line always offers
     close(server);
 
     line.reset();

@@ -91,15 +91,15 @@ TEST(TelnetCodec, OfferAndOutputEscaping) {
     codec.Offer(offer);
     EXPECT_EQ(offer, IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + DO + NAWS + IAC + DO + TTYPE);
 
-    const std::string text = "a\xFF\xFF" "b\r\n";
+    const std::string text = "a\xFF\xFF" "b\r\nc\rd";
     std::string out;
     codec.Encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
-    EXPECT_EQ(out, "a" + IAC + IAC + IAC + IAC + "b\r\n");
+    EXPECT_EQ(out, "a" + IAC + IAC + IAC + IAC + "b\r\nc\r" + NUL + "d");
 
     // What one codec encodes, another decodes back to the same bytes.
     TelnetCodec peer;
     Decoded back = Feed(peer, {out});
-    EXPECT_EQ(back.data, "a\xFF\xFF" "b\r");  // CR LF arrives as the caller's Enter
+    EXPECT_EQ(back.data, "a\xFF\xFF" "b\rc\rd");  // CR LF and CR NUL arrive as the caller's Enter
 }
 
 TEST(TelnetCodec, HugeSubnegotiationIsDroppedUpToItsEnd) {
