@@ -54,3 +54,22 @@ wait_listening "$port"
 start_caller socat - "TCP:127.0.0.1:$port"
 send_message "Ahoy on descriptor 3"
 wait_exit "$caller_pid" 0
+
+# A setup mistake leaves its report in the service's log (here the
+# activator's standard error, under systemd the journal), never with the
+# caller; more line words come from OLM_LINE_WORDS.
+exec 7>&-
+rm -f "$work/caller.in"
+port=$(free_port)
+systemd-socket-activate -l "127.0.0.1:$port" -a --inetd \
+  -E TAVERN_DRIVE_C="$TAVERN_DRIVE_C" -E TAVERN='C:\NOWHERE' -E OLM_DOOR_DIR="$doordir" -E OLM="$olm" \
+  -E OLM_LINE_WORDS="utf8:1" \
+  "$repo/docs/recipes/olm-tcp" 3 2>"$work/activate-log.err" &
+pids+=($!)
+wait_listening "$port"
+start_caller socat - "TCP:127.0.0.1:$port"
+wait_exit "$caller_pid" 0
+for _ in $(seq 100); do grep -qF 'CONFIG.3 does not exist!' "$work/activate-log.err" && break; sleep 0.05; done
+grep -qF 'C:\NOWHERE\CONFIG.3 does not exist!' "$work/activate-log.err" || fail "the report is not in the service's log"
+grep -aqF 'does not exist' "$work/caller.out" && fail "the report reached the caller"
+exit 0
