@@ -1,8 +1,8 @@
 // A door waiting for its caller: the real olm on a small BBS tree, the
-// caller on a socket pair sitting at the node question for 10 seconds. The
+// caller on a socket pair sitting at the node question for a minute. The
 // figures are the CPU time the door used as a share of the wall time, and
 // its wake-ups per second (voluntary context switches, from
-// /proc/<pid>/status). A `sleep` process watched over the same 10 seconds
+// /proc/<pid>/status). A `sleep` process watched over the same minute
 // is the in-run reference.
 // Budget: at most 0.01 % CPU and at most 0.1 wake-ups a second.
 #include <signal.h>
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double IdleSeconds = 10;
+constexpr double IdleSeconds = 60;  // a whole clock minute, so its one pass is counted
 constexpr double BudgetCpuPercent = 0.01;
 constexpr double BudgetWakeups = 0.1;
 // What a comparable door kit measured on this machine, for the printout.
@@ -63,7 +63,7 @@ Usage Sample(pid_t pid) { return Usage{CpuSeconds(pid), VoluntarySwitches(pid)};
 pid_t StartSleep() {
     pid_t pid = fork();
     if (pid == 0) {
-        execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        execlp("sleep", "sleep", "120", static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;

@@ -17,11 +17,6 @@
 
 namespace {
 constexpr int InactiveMinutes = 5;   // minute changes a wait may see
-// Clock time between two idle passes. The wait ends at once for a byte from
-// the caller, a local key, a hang-up or a signal, so the passes only have to
-// notice what no event announces (the minute, the blanker, a serial line's
-// modem signals): four a second keep an idle door nearly asleep.
-constexpr int PassWaitMs = 250;
 constexpr unsigned char Esc = 27, Bell = 7;
 
 bool IsPassedCode(unsigned char k) { return k >= 1 && k <= 30; }
@@ -72,7 +67,10 @@ unsigned char WaitChar() {
             Session->KeySource = KeyFromLocal;
             return b;
         }
-        PlatformWait(PassWaitMs);
+        // The wait ends at once for a byte from the caller, a local key, a
+        // connection, a hang-up or a signal; what no event announces comes
+        // at the moment KeyWaitMs names.
+        PlatformWait(KeyWaitMs());
     }
 }
 

@@ -22,6 +22,11 @@
 namespace {
 constexpr std::int32_t WarningSeconds = 180;
 constexpr int WarningText = 200;
+// While the incoming-call alert runs, the passes come this often: each one
+// flashes the border and the lights again.
+constexpr int AlertPassMs = 250;
+
+bool AlertRunning = false;  // the last watchdog pass ran the alert
 
 
 // Once per clock minute: the next event fires when its minute has come.
@@ -54,7 +59,8 @@ void ScreenBlanker() {
 }
 
 void IncomingCall() {
-    if (DoorInfo.LocalMode && PortRing() && Config.RingAlert) IncomingCallAlert();
+    AlertRunning = DoorInfo.LocalMode && PortRing() && Config.RingAlert;
+    if (AlertRunning) IncomingCallAlert();
 }
 
 void NoteLocalKey() {
@@ -93,6 +99,13 @@ bool Watchdog() {
     if (key) NoteLocalKey();
     return key;
 }
+
+// What a pass looks at changes either on an event the platform wait wakes
+// for (a byte, a key, a connection, a hang-up, a signal) or at a clock
+// minute: the inactivity count, the caller's time, the event minute and the
+// blanker all count whole minutes of the clock. The one thing that moves
+// between minutes is the incoming-call alert, which flashes on every pass.
+int KeyWaitMs() { return AlertRunning ? AlertPassMs : DosMsToNextMinute(); }
 
 // Time left moves in steps of 60 seconds because the elapsed time counts
 // whole minutes. The difference is taken in 64 bits and kept within the

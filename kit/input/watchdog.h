@@ -9,6 +9,9 @@ bool CarrierGone();
 // Ends the session with "Lost carrier" as the key wait does, when it is over.
 void EndIfCarrierGone();
 void CheckTimeLeft();
+// Clock time the key wait may sleep after a pass that took nothing before
+// the next pass has something to look at.
+int KeyWaitMs();
 void SetCapsLed(bool on);
 void SetNumLed(bool on);
 void SetScrollLed(bool on);

@@ -165,6 +165,12 @@ DosDateTime DosNow() {
     return FromSeconds(clockState.startSecond + whole, std::min(hundredths, 99));
 }
 
+// The hundredths are cut, not rounded, so the answer is never short.
+int DosMsToNextMinute() {
+    DosDateTime t = DosNow();
+    return (59 - t.second) * 1000 + (100 - t.hundredths) * 10;
+}
+
 double DosClockRate() {
     EnsureClock();
     return clockState.rate;

@@ -109,6 +109,9 @@ struct DosDateTime {
     int year, month, day, hour, minute, second, hundredths;
 };
 DosDateTime DosNow();
+// Milliseconds of the clock's time until its next minute begins (at most
+// 60000): a wait this long ends in the new minute, never before it.
+int DosMsToNextMinute();
 double DosClockRate();
 // Host milliseconds for ms of the clock's time.
 double DosHostMs(double clockMs);

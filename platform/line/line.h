@@ -80,6 +80,10 @@ public:
     virtual int PollFd() const = 0;           // -1 when nothing to poll
     virtual short PollEvents() const = 0;
     virtual int ExtraPollFd() const { return -1; }  // a listening socket
+    // Host milliseconds a wait may sleep before this line's modem signals
+    // need another look, for a line whose signals wake no poll; -1 when
+    // every change of the line wakes the wait by itself.
+    virtual int SignalWatchMs() const { return -1; }
 };
 
 // Opens the line for a COM port setting; nullptr with a one-line message.

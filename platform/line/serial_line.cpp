@@ -19,6 +19,9 @@ namespace {
 // The modem status is read in bursts (the kit's carrier test reads it 1000
 // times); the port's signals are fetched at most this often.
 constexpr long long kSignalRefreshMs = 5;
+// A change of the modem signals wakes no poll; a waiting door looks at them
+// once a second, so a lost carrier ends an idle session within a second.
+constexpr int kSignalWatchMs = 1000;
 
 struct Speed {
     unsigned long bps;
@@ -95,6 +98,7 @@ public:
     }
     void SetRts(bool on) override { SetSignal(TIOCM_RTS, on, rts_); }
     void Configure(unsigned long speed, int dataBits, char parity, int stopBits) override;
+    int SignalWatchMs() const override { return kSignalWatchMs; }
 
 protected:
     void AfterPump() override { Refresh(); }

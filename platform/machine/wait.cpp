@@ -73,13 +73,42 @@ void DrainWakePipe() {
     }
 }
 
-std::size_t InputWaiting() {
-    std::size_t n = 0;
-    if (Machine* m = BoundMachine()) {
-        for (int com = 1; com <= ComPortCount; ++com)
-            if (HostLine* line = m->Line(com)) n += line->InputCount();
+// What a pass of the key wait can see of the lines: the bytes waiting, the
+// lines still polled (one that stops being polled has lost its caller) and
+// the ring. A pump that changes any of them is news, even though no poll
+// will report it again: the wait then returns instead of sleeping.
+struct LinesLook {
+    std::size_t input = 0;
+    unsigned polled = 0, ringing = 0;  // one bit per COM port
+
+    static LinesLook Take() {
+        LinesLook look;
+        Machine* m = BoundMachine();
+        if (m == nullptr) return look;
+        for (int com = 1; com <= ComPortCount; ++com) {
+            HostLine* line = m->Line(com);
+            if (line == nullptr) continue;
+            look.input += line->InputCount();
+            if (line->PollEvents() != 0) look.polled |= 1u << com;
+            if (line->Ring()) look.ringing |= 1u << com;
+        }
+        return look;
     }
-    return n;
+    bool NewsSince(const LinesLook& before) const {
+        return input > before.input || (before.polled & ~polled) != 0 || ringing != before.ringing;
+    }
+};
+
+// The shortest time a line may go without a look at its modem signals.
+int SignalWatchMs(int timeout) {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return timeout;
+    for (int com = 1; com <= ComPortCount; ++com) {
+        HostLine* line = m->Line(com);
+        int ms = line ? line->SignalWatchMs() : -1;
+        if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
+    }
+    return timeout;
 }
 
 int DeliverDue() {
@@ -97,9 +126,9 @@ bool HandleDump() {
 // What has happened since the caller last looked: new bytes from a line,
 // interrupts taken, a dump written.
 bool Pass() {
-    std::size_t before = InputWaiting();
+    LinesLook before = LinesLook::Take();
     PlatformPumpLines();
-    bool activity = InputWaiting() > before;
+    bool activity = LinesLook::Take().NewsSince(before);
     if (DeliverDue() > 0) activity = true;
     if (HandleDump()) activity = true;
     if (HostConsole) CrtHostRefresh(false);
@@ -166,7 +195,7 @@ int HostTimeout(int clockMs) {
 
 void WaitHost(int hostMs) {
     bool activity = Pass();
-    int timeout = activity ? 0 : hostMs;
+    int timeout = activity ? 0 : SignalWatchMs(hostMs);
     int keyTimeout = HostConsole ? CrtInputTimeoutMs() : -1;
     if (keyTimeout >= 0 && keyTimeout < timeout) timeout = keyTimeout;
     bool keys = Sleep(timeout);

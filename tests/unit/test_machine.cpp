@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,7 +25,8 @@
 
 namespace {
 
-// A line on one end of a socket pair: Pump moves bytes, nothing else.
+// A line on one end of a socket pair: Pump moves bytes, and brings the
+// change a test puts in onNextPump.
 class SocketLine : public FakeLine {
 public:
     explicit SocketLine(int fd) : fd_(fd) {}
@@ -41,10 +43,19 @@ public:
         char buf[256];
         ssize_t n;
         while ((n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) > 0) input.insert(input.end(), buf, buf + n);
+        if (onNextPump) std::exchange(onNextPump, nullptr)();
     }
     void Drain() override { Pump(); }
     int PollFd() const override { return fd_; }
-    short PollEvents() const override { return static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT)); }
+    short PollEvents() const override {
+        if (lost) return 0;
+        return static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
+    }
+    int SignalWatchMs() const override { return signalWatchMs; }
+
+    std::function<void()> onNextPump;
+    bool lost = false;  // the caller has gone: nothing left to poll
+    int signalWatchMs = -1;
 
 private:
     int fd_;
@@ -134,6 +145,37 @@ TEST_F(MachineWait, NothingArrivingSleepsWithoutBurningTime) {
     EXPECT_LT(CpuSeconds() - cpu, 0.05);
     // One look before the sleep and one after: no polling loop.
     EXPECT_LE(line->pumps - pumps, 2);
+}
+
+// What a pump finds that no poll will report again (the caller gone, a ring
+// beginning or ending, bytes already read), and a line whose modem signals
+// are due for a look, end the wait instead of a sleep to its limit.
+TEST_F(MachineWait, NewsFromThePumpAndSignalLooksEndTheWait) {
+    struct Case {
+        const char* name;
+        std::function<void(SocketLine&)> arrange;
+    };
+    const Case cases[] = {
+        {"caller gone", [](SocketLine& l) { l.onNextPump = [&l] { l.lost = true; }; }},
+        {"ring begins", [](SocketLine& l) { l.onNextPump = [&l] { l.ring = true; }; }},
+        {"ring ends",
+         [](SocketLine& l) {
+             l.ring = true;
+             l.onNextPump = [&l] { l.ring = false; };
+         }},
+        {"bytes read", [](SocketLine& l) { l.onNextPump = [&l] { l.input.push_back('k'); }; }},
+        {"signals due", [](SocketLine& l) { l.signalWatchMs = 0; }},
+    };
+    for (const Case& c : cases) {
+        line->lost = false;
+        line->ring = false;
+        line->signalWatchMs = -1;
+        line->input.clear();
+        c.arrange(*line);
+        auto start = std::chrono::steady_clock::now();
+        PlatformWait(60000);
+        EXPECT_LT(Seconds(start), 10.0) << c.name;
+    }
 }
 
 TEST_F(MachineWait, SigtermEndsTheWaitAndAsksForTheEnd) {

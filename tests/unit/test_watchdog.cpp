@@ -182,6 +182,34 @@ TEST_F(WatchdogTest, IncomingCallAlertEndsWithBorderAndLightsOff) {
     }
 }
 
+// After a pass that took nothing the key wait sleeps until the clock's next
+// minute, when the inactivity count, the time left, the event minute and the
+// blanker can next change; while the incoming-call alert runs, until its
+// next flash. The clock stands still here (rate 1e-9).
+TEST_F(WatchdogTest, KeyWaitSleepsUntilTheNextMinuteOrTheNextFlash) {
+    struct Case {
+        DosDateTime clock;
+        bool local, ringing;
+        int ms;
+    } cases[] = {
+        {At(10, 0, 59), false, false, 1000},
+        {At(10, 0, 0), false, false, 60000},
+        {At(23, 59, 30), false, false, 30000},
+        {At(10, 0, 20), true, false, 40000},
+        {At(10, 0, 20), false, true, 40000},  // no alert outside local mode
+        {At(10, 0, 20), true, true, 250},
+    };
+    for (const Case& c : cases) {
+        tree.config.RingAlert = 1;
+        Start(c.clock, true, 1e-9);
+        DoorInfo.LocalMode = c.local;
+        caller->ring = c.ringing;
+        Watchdog();
+        EXPECT_EQ(KeyWaitMs(), c.ms) << c.clock.hour << ":" << c.clock.minute << ":" << c.clock.second
+                                     << " local " << c.local << " ringing " << c.ringing;
+    }
+}
+
 TEST_F(WatchdogTest, NoAlertWithoutAPortOrOutsideLocalMode) {
     struct Case {
         const char* name;
