@@ -36,6 +36,7 @@
 #include "platform/crt/host.h"
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 #include "tests/support/bbs.h"
 
 namespace {

@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "kit/console/ansi.h"
+#include "kit/console/ansi_internal.h"
 #include "kit/console/statusline.h"
 #include "kit/session/globals.h"
+#include "kit/session/globals_internal.h"
 #include "platform/crt/crt.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "kit/session/conference.h"
 #include "kit/session/globals.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 
 namespace {
 

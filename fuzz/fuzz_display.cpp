@@ -12,6 +12,7 @@
 #include "fuzz/holdback.h"
 #include "kit/session/globals.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 
 namespace {
 

@@ -18,7 +18,9 @@
 #include "kit/session/globals.h"
 #include "kit/util/text.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 
 namespace {
 

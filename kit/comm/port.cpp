@@ -6,6 +6,7 @@
 
 #include "kit/comm/fossil.h"
 #include "kit/comm/uart.h"
+#include "kit/comm/uart_internal.h"
 #include "kit/session/globals.h"
 #include "kit/util/text.h"
 

@@ -1,6 +1,7 @@
 // The interrupt-driven 8250/16450 UART driver: received bytes arrive
 // through the IRQ into a ring; sending polls the line status per byte.
 #include "kit/comm/uart.h"
+#include "kit/comm/uart_internal.h"
 
 #include "platform/dos/dos.h"
 #include "platform/hw/pc.h"

@@ -4,6 +4,7 @@
 // other byte, or the bytes of a malformed sequence, go to the plain
 // character path (LocalPutChar) in the colours AnsiState holds.
 #include "kit/console/ansi.h"
+#include "kit/console/ansi_internal.h"
 
 #include <algorithm>
 #include <string_view>

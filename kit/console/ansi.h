@@ -3,13 +3,6 @@
 #pragma once
 #include <cstdint>
 #include "kit/util/counted.h"
-struct AnsiStateRecord {
-    Str255 Pending;
-    std::int16_t Foreground, Background;
-    bool AttrChanged, Bold, Blink, Reverse;
-    std::int16_t SavedRow, SavedColumn;
-};
-extern AnsiStateRecord AnsiState;
 void ResetAnsiState();
 void LocalAnsiChar(unsigned char ch);
 void LocalAnsiText(const Str255& text);

@@ -2,6 +2,7 @@
 // the video BIOS in the configured status colours, outside the local text
 // area; and the small video services around it.
 #include "kit/console/statusline.h"
+#include "kit/console/statusline_internal.h"
 
 #include <string>
 

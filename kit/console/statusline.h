@@ -9,6 +9,3 @@ void CursorHidden();
 void CursorNormal();
 void EnableBlink();
 void SetBorderColour(std::uint8_t colour);
-// The row texts as drawn (80 columns or more), for tests.
-Str255 StatusRow1();
-Str255 StatusRow2(std::uint8_t page);

@@ -1,5 +1,6 @@
 // The kit's global records, its heap blocks and the MciList.
 #include "kit/session/globals.h"
+#include "kit/session/globals_internal.h"
 
 #include <cstring>
 

@@ -45,7 +45,3 @@ void ReleaseKitBlocks();
 void MciAdd(const Str255& text);
 const MciEntry* MciGet(int n);
 void MciRelease();
-
-// Puts every global back to its program-start state (all zero, no blocks):
-// for tests that run the kit several times in one process.
-void ResetKitState();

@@ -135,8 +135,6 @@ void DosAtExit(void (*hook)());
 // until the machine points it at the local console.
 void DosSetConsoleWriter(void (*writer)(std::string_view line));
 void DosConsoleLine(std::string_view line);
-// Test seam: the clock starts at t and runs rate times faster.
-void DosSetTestClock(const DosDateTime& t, double rate);
 
 // Opens for appending, creating the file when it is missing, in one step:
 // writers on several nodes appending at the same moment never truncate or

@@ -2,6 +2,7 @@
 // their UART models and the FOSSIL service, the console and its host view,
 // the hooks that tie the DOS layer, the console and the lines together.
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 
 #include <cstdio>
 #include <memory>

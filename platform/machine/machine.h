@@ -18,17 +18,6 @@ bool PlatformEndRequested();
 // tells whether the run is to end.
 bool PlatformLineWaitAbort();
 
-#include <memory>
-class HostLine;
-// For tests in one process: a PC with a 25-row screen model, no host view,
-// no lines, the clock as set by TAVERN_CLOCK (or the system clock).
-void MachineStartHeadless();
-// Connects COM port (1..8) to a line, with a UART model at the standard
-// base address and IRQ (or base/irq when given) and the FOSSIL service.
-void MachineAttachLine(int com, std::unique_ptr<HostLine> line, int base = -1, int irq = -1);
-// The line of a COM port, or nullptr.
-HostLine* MachineLine(int com);
-
 // The wait's side of start-up: SIGPIPE and SIGXFSZ ignored, SIGHUP and SIGTERM ask for
 // the end, SIGUSR1 for a screen dump, each waking a wait in progress; the
 // bound machine's services wait through PlatformWait. hostConsole: the

@@ -13,6 +13,7 @@
 
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 
 class FakeLine : public HostLine {
 public:

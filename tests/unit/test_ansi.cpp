@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "kit/console/ansi.h"
+#include "kit/console/ansi_internal.h"
 #include "kit/console/statusline.h"
 #include "kit/session/globals.h"
+#include "kit/session/globals_internal.h"
 #include "platform/crt/crt.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 #include "tests/support/screens.h"
 
 namespace {

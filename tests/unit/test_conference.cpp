@@ -9,7 +9,9 @@
 #include "kit/output/expand.h"
 #include "kit/session/conference.h"
 #include "kit/session/globals.h"
+#include "kit/session/globals_internal.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 #include "tests/support/bbs.h"
 
 namespace {

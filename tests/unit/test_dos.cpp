@@ -15,6 +15,7 @@
 
 #include "kit/util/text.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "tests/support/bbs.h"
 
 namespace fs = std::filesystem;

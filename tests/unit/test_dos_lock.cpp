@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "tests/support/bbs.h"
 
 namespace {

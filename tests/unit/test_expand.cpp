@@ -12,8 +12,11 @@
 
 #include "kit/output/expand.h"
 #include "kit/session/globals.h"
+#include "kit/session/globals_internal.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 
 namespace {
 

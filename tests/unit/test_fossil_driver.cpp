@@ -11,8 +11,10 @@
 #include "kit/comm/fossil.h"
 #include "platform/crt/crt.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "platform/hw/pc.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 
 namespace {
 

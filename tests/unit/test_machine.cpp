@@ -21,6 +21,7 @@
 #include "platform/hw/pcmachine.h"
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 #include "tests/support/fake_line.h"
 
 namespace {

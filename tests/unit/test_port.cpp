@@ -9,11 +9,15 @@
 
 #include "kit/comm/port.h"
 #include "kit/comm/uart.h"
+#include "kit/comm/uart_internal.h"
 #include "kit/session/globals.h"
+#include "kit/session/globals_internal.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "platform/hw/pc.h"
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 #include "tests/support/fake_line.h"
 
 namespace {

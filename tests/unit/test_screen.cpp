@@ -9,8 +9,10 @@
 #include "kit/console/screen.h"
 #include "kit/console/statusline.h"
 #include "kit/session/globals.h"
+#include "kit/session/globals_internal.h"
 #include "platform/crt/crt.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 #include "tests/support/screens.h"
 
 namespace {

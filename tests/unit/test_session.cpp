@@ -11,12 +11,15 @@
 #include "kit/session/config.h"
 #include "kit/session/doorinfo.h"
 #include "kit/session/globals.h"
+#include "kit/session/globals_internal.h"
 #include "kit/session/nodestatus.h"
 #include "kit/session/startup.h"
 #include "kit/comm/uart.h"
 #include "platform/crt/crt.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "tests/support/bbs.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "kit/util/text.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 
 namespace {
 

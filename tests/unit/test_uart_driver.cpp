@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "kit/comm/uart.h"
+#include "kit/comm/uart_internal.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "platform/hw/pc.h"
 #include "platform/line/line.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 #include "tests/support/fake_line.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
 #include "tests/unit/input_session.h"
 
 namespace {
