@@ -1,5 +1,7 @@
 // The kit's global records and heap blocks, shared by every part of the kit
-// and the door, exactly as the system names them.
+// and the door, exactly as the system names them. StartKit fills them; a
+// door reads them and may write the session's fields (records.h names them
+// all). None of the calls here can end the run.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +9,11 @@
 
 #include "kit/session/records.h"
 
-extern ConfigRecord Config;
-extern DoorInfoRecord DoorInfo;
+extern ConfigRecord Config;      // CONFIG.<node>: read once, never written back
+extern DoorInfoRecord DoorInfo;  // TAVDOOR.<node>: the caller; never written back
 extern SessionRecord* Session;   // KitBlocks slot 7 while the kit runs
-extern std::uint8_t ThisNode;
-extern bool QuickStart;
+extern std::uint8_t ThisNode;    // the node number of the command line
+extern bool QuickStart;          // QUICK given: the string table is not loaded
 
 // One entry of the list of texts the door hands to a display file.
 struct MciEntry {

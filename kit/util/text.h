@@ -1,24 +1,38 @@
-// Text, number, date and time helpers with the system's exact formats.
+// Text, number, date and time helpers with the system's exact formats. None
+// reads or writes the global records, and none can end the run.
 #pragma once
 #include <cstdint>
 #include <string_view>
 #include "kit/util/counted.h"
+// The text with a..z folded to A..Z (other bytes unchanged).
 Str255 UpperCase(const Str255& text);
 // Whether text, folded to upper case as UpperCase does, equals upper; no
 // copy of either is made.
 bool EqualsUpperCase(std::string_view text, std::string_view upper);
+// The 16-bit number of a text (leading spaces, a sign, "$" for hex); 0 when
+// it is not a whole number; a larger value keeps its low 16 bits.
 std::int16_t TextToInt(const Str255& text);
 // The 32-bit value of the same syntax; false when the text is not a number.
 bool TextToLong(const Str255& text, std::int32_t& value);
+// Plain decimal, padded with spaces before it to width (0: no padding).
 Str255 IntToText(std::int16_t value, int width);
 Str255 LongToText(std::int32_t value, int width);
+// Two digits with a leading zero below 10 ("07").
 Str255 TwoDigits(std::uint16_t value);
+// A real as a whole number (halves away from zero), padded to width.
 Str255 RealToText(double value, int width);
+// The text cut to width, and padded with spaces to width when pad is set.
 Str255 FitText(const Str255& text, int width, bool pad);
+// Word n (1-based) of a text split at spaces; empty past the last word.
 Str255 NthWord(const Str255& text, int n);
+// The path without one trailing backslash.
 Str255 StripBackslash(const Str255& path);
+// Whether a normal file matches the DOS name (wildcards allowed).
 bool FileExists(const Str255& name);
+// The clock's time of day as hh:mm:ss, as hh:mm; the date as mm-dd-yy.
 Str255 TimeText();
 Str255 ShortTimeText();
 Str255 DateText();
+// Seconds from start to now (two hh:mm:ss texts), counted forward in whole
+// minutes across midnight; INT32_MAX for a text that is no time of day.
 std::int32_t ElapsedSeconds(const Str255& start, const Str255& now);
