@@ -1,4 +1,5 @@
-// PC keyboard scan codes of the keys the kit acts on.
+// PC keyboard scan codes of the keys the kit acts on (the second byte of a
+// local extended key, after a 0 from WaitChar).
 #pragma once
 namespace Scan {
 constexpr unsigned char AltQ = 0x10, AltI = 0x17, AltA = 0x1E, AltS = 0x1F, AltF = 0x21, AltG = 0x22,

@@ -1,5 +1,6 @@
 // The sysop's function and Alt keys as tables: which action a scan code
-// runs in each key reader and what the reader does after it.
+// runs in each key reader and what the reader does after it. The key
+// readers use them; a door has no need to.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 // Expansion of the display language: @-macros, @X colour codes, @CLS@,
-// width suffixes and Ctrl-A, into at most three pieces.
+// width suffixes and Ctrl-A, into at most three pieces. Print and PrintLn
+// expand every text; a door calls ExpandMacros only to look at a result.
 #pragma once
 #include <cstdint>
 #include "kit/util/counted.h"
@@ -22,4 +23,8 @@ struct ExpansionState {
     Pieces& out;             // the pieces being filled: the call's result
 };
 
+// Expands text for the screen (ANSI colours) or the capture file (none);
+// macros read the records (@USERNAME@: DoorInfo.UserName). Macros that act
+// (@PAUSE@, @HANGUP@, @DELAY@, cursor moves) act now; a pause waits for a
+// key and so can end the run.
 Pieces ExpandMacros(const Str255& text, Pass pass);

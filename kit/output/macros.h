@@ -1,4 +1,4 @@
-// The macro table of the display language.
+// The macro table of the display language, used by ExpandMacros.
 #pragma once
 #include "kit/output/expand.h"
 // Tries the macro names at position pos (1-based, just after the "@").
