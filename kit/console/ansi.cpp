@@ -11,6 +11,7 @@
 
 #include "kit/console/statusline.h"
 #include "kit/session/globals.h"
+#include "kit/util/byteset.h"
 #include "platform/crt/crt.h"
 
 AnsiStateRecord AnsiState;
@@ -52,7 +53,7 @@ void ShowLiteral(std::string_view text) {
 void FailSequence(char last) {
     Str255 text = AnsiState.Pending;
     text += last;
-    AnsiState.Pending = Str255();
+    AnsiState.Pending.Clear();
     ShowLiteral(text.view());
 }
 
@@ -250,9 +251,9 @@ void Tab() {
     }
 }
 
-// The characters LocalPutChar shows as themselves: every one but ESC and
-// the controls BEL to CR.
-bool PlainCharacter(unsigned char ch) { return ch != Esc && (ch < 7 || ch > 13); }
+// The characters LocalPutChar does not show as themselves: ESC and the
+// controls BEL to CR. Every other one is plain.
+constexpr ByteSet NotPlain = {Esc, 7, 8, 9, 10, 11, 12, 13};
 
 void ApplyColours() {
     ApplyPendingModes();
@@ -282,7 +283,7 @@ void LocalAnsiChar(unsigned char ch) {
         LocalPutChar(ch);
     } else if (ch == Esc) {
         if (pending.empty())
-            pending = Str255("\x1b");
+            pending += static_cast<char>(Esc);
         else
             FailSequence(static_cast<char>(ch));
     } else if (pending == "\x1b") {
@@ -294,18 +295,33 @@ void LocalAnsiChar(unsigned char ch) {
         FailSequence('[');
     } else if (const FinalCommand* command = FindFinal(ch)) {
         command->run(static_cast<char>(ch));
-        pending = Str255();
+        pending.Clear();
     } else if (IsDigit(static_cast<char>(ch)) || ch == ';') {
         pending += static_cast<char>(ch);
         if (pending.size() > MaxPending) {
             Str255 text = pending;
-            pending = Str255();
+            pending.Clear();
             ShowLiteral(text.view());
         }
     } else {
         FailSequence(static_cast<char>(ch));
     }
 }
+
+namespace {
+
+// A whole well-formed sequence at the start of text: ESC "[", digits and
+// ";" (short enough that Pending would not overflow), and a final letter.
+// Its length, or 0 when the bytes must go one at a time.
+std::size_t WholeSequence(std::string_view text) {
+    if (text.size() < 3 || static_cast<unsigned char>(text[0]) != Esc || text[1] != '[') return 0;
+    std::size_t end = 2;
+    while (end < text.size() && end <= MaxPending && (IsDigit(text[end]) || text[end] == ';')) ++end;
+    if (end >= text.size() || end > MaxPending || FindFinal(static_cast<unsigned char>(text[end])) == nullptr) return 0;
+    return end + 1;
+}
+
+}  // namespace
 
 void LocalAnsiText(const Str255& text) {
     if (text.empty()) return;
@@ -314,13 +330,25 @@ void LocalAnsiText(const Str255& text) {
     std::size_t i = 0;
     while (i < v.size()) {
         // Outside a sequence, a run of plain characters goes to the screen
-        // at once, as LocalPutChar would put each of them.
+        // at once, as LocalPutChar would put each of them, and a whole
+        // sequence is carried out at once, as its bytes one by one would
+        // leave Pending before the final letter.
         std::size_t end = i;
-        if (AnsiState.Pending.empty())
-            while (end < v.size() && PlainCharacter(static_cast<unsigned char>(v[end]))) ++end;
+        std::size_t sequence = 0;
+        if (AnsiState.Pending.empty()) {
+            end = NotPlain.FindFirst(v, i);
+            if (end == i) sequence = WholeSequence(v.substr(i));
+        }
         if (end > i) {
             PutPlainRun(v.substr(i, end - i));
             i = end;
+        } else if (sequence > 0) {
+            const unsigned char final = static_cast<unsigned char>(v[i + sequence - 1]);
+            AnsiState.Pending.Clear();
+            AnsiState.Pending += v.substr(i, sequence - 1);
+            FindFinal(final)->run(static_cast<char>(final));
+            AnsiState.Pending.Clear();
+            i += sequence;
         } else {
             LocalAnsiChar(static_cast<unsigned char>(v[i++]));
         }

@@ -1,8 +1,8 @@
 // Display files: the sysop's text screens, picked in the variant that suits
 // the caller and shown line by line through the output path.
 //
-// Files are read byte by byte from the DOS layer's buffer. A Ctrl-Z ends a
-// file; a read that fails after the open ends the listing quietly, as the
+// Files are read a block at a time from the DOS layer's buffer. A Ctrl-Z
+// ends a file; a read that fails after the open ends the listing quietly, as the
 // end of the file would (the caller sees what was read so far, the sysop's
 // session goes on).
 #include "kit/output/display.h"
@@ -12,6 +12,7 @@
 
 #include "kit/output/output.h"
 #include "kit/session/globals.h"
+#include "kit/util/byteset.h"
 #include "kit/util/text.h"
 #include "platform/dos/dos.h"
 
@@ -23,6 +24,8 @@ constexpr unsigned char Esc = 27;
 constexpr unsigned char CtrlZ = 26;
 constexpr std::size_t ChunkMax = 255;
 constexpr std::string_view GroupSuffix = "ALL";
+// What ends a line of a display file as the next unread byte.
+constexpr ByteSet LineEnd = {Cr, CtrlZ};
 
 bool AnyVariant(const Str255& base) {
     return FileExists(base + ".PCB") || FileExists(base + ".ANS") || FileExists(base + ".ASC");
@@ -65,18 +68,26 @@ bool StopRequested() {
 // One line of a display file, printed in chunks: a new chunk starts at every
 // ESC and after 255 characters. The CR and LF of a line end are dropped
 // wherever they stand; the CR that ends this line is read by the next pass.
+// Byte by byte: while the next byte is not a CR or Ctrl-Z, the byte in hand
+// is added, the next one taken into the hand, and the chunk printed when
+// that one is an ESC or the chunk is full; the buffer's bytes are gone
+// through the same way without a call per byte.
 void ShowDisplayLine(DosFile& f) {
     Str255 chunk;
     unsigned char hand = 0;
     if (DosReadByte(f, hand) != DosOk) return;
-    unsigned char next = 0;
-    while (DosPeekByte(f, next) && next != Cr && next != CtrlZ) {
-        if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
-        if (DosReadByte(f, hand) != DosOk) break;
-        if (hand == Esc || chunk.size() == ChunkMax) {
-            Print(chunk);
-            chunk = Str255();
+    for (std::string_view ahead = DosBuffered(f); !ahead.empty(); ahead = DosBuffered(f)) {
+        const std::size_t stop = LineEnd.FindFirst(ahead);
+        for (std::size_t i = 0; i < stop; ++i) {
+            if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
+            hand = static_cast<unsigned char>(ahead[i]);
+            if (hand == Esc || chunk.size() == ChunkMax) {
+                Print(chunk);
+                chunk.Clear();
+            }
         }
+        DosSkip(f, stop);
+        if (stop < ahead.size()) break;
     }
     if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
     Print(chunk);

@@ -12,6 +12,7 @@
 #include "kit/output/macros.h"
 #include "kit/output/output.h"
 #include "kit/session/globals.h"
+#include "kit/util/byteset.h"
 #include "kit/util/text.h"
 
 namespace {
@@ -52,7 +53,10 @@ const ColourRow& ColourRowFor(char digit) {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool AnsiCaller() { return EqualsUpperCase(DoorInfo.Emulation.view(), "ANS"); }
+bool AnsiCaller() {
+    const std::string_view e = DoorInfo.Emulation.view();
+    return e.size() == 3 && Upper(e[0]) == 'A' && Upper(e[1]) == 'N' && Upper(e[2]) == 'S';
+}
 
 // The piece rule: an addition is never split; it goes wholly into the first
 // piece it fits, the third piece taking whatever comes.
@@ -73,7 +77,7 @@ void CutCurrentPiece(ExpansionState& st, std::size_t n) {
 // a closing "@" (or, after an item of width 0, whatever character follows),
 // and add the value.
 void EndOfItem(const Str255& text, ExpansionState& st) {
-    if (!(st.Value == "@")) st.LastValue = st.Value;
+    if (!(st.Value == "@")) st.LastValue.Assign(st.Value.view());
     if (st.Width == 0 || text.At(st.Pos) == '@') ++st.Pos;
     AddToPieces(st, st.Value.view(), PieceLimit);
 }
@@ -93,12 +97,12 @@ void PlainCharacter(const Str255& text, Pass pass, ExpansionState& st) {
 // A run of plain characters (none the scanner could act on) is added at
 // once; the piece rule for one character each is kept: a piece takes at most
 // 254 of them before the next piece begins.
-bool RunCharacter(char c) { return c != '@' && c != ':' && c != CtrlA; }
+constexpr ByteSet NotInRun = {'@', ':', CtrlA};
+bool RunCharacter(char c) { return !NotInRun.Has(static_cast<unsigned char>(c)); }
 
 void PlainRun(const Str255& text, ExpansionState& st) {
     const std::string_view v = text.view();
-    std::size_t end = st.Pos;
-    while (end < v.size() && RunCharacter(v[end])) ++end;
+    const std::size_t end = NotInRun.FindFirst(v, st.Pos);
     std::size_t from = st.Pos - 1;
     while (from < end) {
         Str255& piece = st.out.p[st.Piece];
@@ -136,11 +140,13 @@ void ColourCode(const Str255& text, ExpansionState& st) {
     if (whole && AnsiCaller()) {
         const char background = Upper(text.At(st.Pos + 2));
         const char foreground = text.At(st.Pos + 3);
-        Str255 seq(std::string_view(&Esc, 1));
-        seq += ColourRowFor(foreground).foreground;
-        seq += ColourRowFor(background).background;
-        seq += 'm';
-        AddToPieces(st, seq.view(), ColourPieceLimit);
+        // ESC, at most 5 and 6 characters of the table, "m".
+        char seq[16] = {Esc};
+        std::size_t n = 1;
+        for (const char* part : {ColourRowFor(foreground).foreground, ColourRowFor(background).background})
+            for (; *part != '\0'; ++part) seq[n++] = *part;
+        seq[n++] = 'm';
+        AddToPieces(st, std::string_view(seq, n), ColourPieceLimit);
     }
     st.Pos += ColourCodeLength;
 }

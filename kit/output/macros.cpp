@@ -32,11 +32,11 @@ struct MacroCall {
 
 // Most macros yield a value whose length is their width.
 void Yield(MacroCall& m, std::string_view value) {
-    m.st.Value = Str255(value);
+    m.st.Value.Assign(value);
     m.st.Width = static_cast<std::uint8_t>(m.st.Value.size());
 }
 void Yield(MacroCall& m, std::string_view value, std::uint8_t width) {
-    m.st.Value = Str255(value);
+    m.st.Value.Assign(value);
     m.st.Width = width;
 }
 void YieldLong(MacroCall& m, std::int32_t v) { Yield(m, LongToText(v, 0).view()); }
@@ -211,7 +211,11 @@ bool NameAt(const Str255& text, std::size_t pos, std::string_view name) {
 }  // namespace
 
 bool LookUpMacro(const Str255& text, std::uint16_t pos, Pass pass, ExpansionState& st) {
+    // The first character, folded, rules out most names at a glance.
+    char first = text.At(pos);
+    if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
     for (const MacroEntry& entry : MacroTable) {
+        if (entry.name[0] != first) continue;
         if (entry.screenOnly && pass != Pass::Screen) continue;
         if (!NameAt(text, pos, entry.name)) continue;
         st.Pos = static_cast<std::uint16_t>(pos + entry.name.size());

@@ -3,6 +3,7 @@
 // unless the session runs in local mode.
 #include "kit/output/output.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/comm/port.h"
@@ -57,8 +58,12 @@ void Print(const Str255& text) {
     const Pieces screen = ExpandMacros(text, Pass::Screen);
     ShowLocal(screen);
     if (DoorInfo.CaptureOn) {
+        // The first piece is always written (a capture file that is not
+        // open is reported then); empty ones after it add nothing.
         const Pieces capture = CapturePieces(text);
-        for (const Str255& piece : capture.p) CaptureWrite(piece.view());
+        CaptureWrite(capture.p[0].view());
+        if (!capture.p[1].empty()) CaptureWrite(capture.p[1].view());
+        if (!capture.p[2].empty()) CaptureWrite(capture.p[2].view());
     }
     if (!DoorInfo.LocalMode) SendPieces(screen);
 }
@@ -66,7 +71,8 @@ void Print(const Str255& text) {
 void PrintLn(const Str255& text) {
     const Pieces screen = ExpandMacros(text, Pass::Screen);
     ShowLocal(screen);
-    LocalAnsiLine(Str255("\r"));
+    static const Str255 carriageReturn("\r");
+    LocalAnsiLine(carriageReturn);
     if (DoorInfo.CaptureOn) {
         // A copy longer than one piece takes one line per piece.
         const Pieces capture = CapturePieces(text);
@@ -157,12 +163,23 @@ void MorePrompt() {
 // code right after another code is copied unexamined; the capture pass of
 // the expansion deals with it.
 Str255 CaptureFilter(const Str255& text) {
+    const std::string_view v = text.view();
     Str255 result;
-    std::size_t j = 1;
-    for (std::size_t k = 1; k <= CaptureFilterSteps && j <= text.size(); ++k, ++j) {
-        const char next = text.At(j + 1);
-        if (text.At(j) == '@' && (next == 'X' || next == 'x')) j += ColourCodeLength;
-        if (j <= text.size()) result += text.At(j);
+    std::size_t j = 0;
+    for (std::size_t steps = 0; steps < CaptureFilterSteps && j < v.size();) {
+        if (v[j] != '@') {
+            // Up to the next "@" every step copies one character.
+            const std::size_t at = std::min(v.find('@', j), v.size());
+            const std::size_t n = std::min(at - j, CaptureFilterSteps - steps);
+            result += v.substr(j, n);
+            j += n;
+            steps += n;
+            continue;
+        }
+        if (j + 1 < v.size() && (v[j + 1] == 'X' || v[j + 1] == 'x')) j += ColourCodeLength;
+        if (j < v.size()) result += v[j];
+        ++j;
+        ++steps;
     }
     return result;
 }

@@ -37,6 +37,16 @@ struct CountedString {
         len = static_cast<std::uint8_t>(n);
     }
 
+    // Empty again; as for a new one, only the length is set.
+    void Clear() { len = 0; }
+    // Set for texts in memory: what lies beyond the new length is left as
+    // it was (never read), which spares clearing the rest of the field.
+    void Assign(std::string_view s) {
+        std::size_t n = std::min(s.size(), N);
+        if (n) std::memmove(ch, s.data(), n);
+        len = static_cast<std::uint8_t>(n);
+    }
+
     std::size_t size() const { return std::min<std::size_t>(len, N); }
     bool empty() const { return size() == 0; }
     std::string_view view() const { return std::string_view(ch, size()); }

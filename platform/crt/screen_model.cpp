@@ -7,6 +7,10 @@ namespace {
 constexpr int SupportedRowCounts[] = {25, 30, 34, 43, 50, 60};
 constexpr unsigned char Bell = 7, Backspace = 8, LineFeedChar = 10, CarriageReturn = 13;
 constexpr int ModeCO80Value = 3;
+
+// The characters Write acts on instead of showing them.
+constexpr unsigned ControlBits = (1u << Bell) | (1u << Backspace) | (1u << LineFeedChar) | (1u << CarriageReturn);
+bool ConsoleControl(unsigned char ch) { return ch <= CarriageReturn && ((ControlBits >> ch) & 1u) != 0; }
 }  // namespace
 
 ScreenModel::ScreenModel(int rows) { Reset(rows); }
@@ -111,15 +115,36 @@ void ScreenModel::Write(unsigned char ch) {
     PutCell(ch);
 }
 
+// Runs of printable characters within the cursor's row are stored at once;
+// the controls go through Write.
 void ScreenModel::WriteText(const unsigned char* text, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char ch = text[i];
-        if (ch == Bell || ch == Backspace || ch == LineFeedChar || ch == CarriageReturn) {
-            Write(ch);
+    std::size_t i = 0;
+    while (i < n) {
+        if (ConsoleControl(text[i])) {
+            Write(text[i++]);
             continue;
         }
-        transcript_.WritePrintable(ch);
-        PutCell(ch);
+        const std::size_t room = curX_ <= winRight_ ? std::size_t(winRight_ - curX_ + 1) : 1;
+        const std::size_t limit = std::min(n, i + room);
+        std::size_t end = i + 1;
+        while (end < limit && !ConsoleControl(text[end])) ++end;
+        const std::size_t k = end - i;
+        transcript_.WritePrintableRun(text + i, k);
+        std::uint8_t* __restrict cell = CellAt(curX_, curY_);
+        const unsigned char* __restrict from = text + i;
+        const std::uint8_t attr = attr_;
+        for (std::size_t j = 0; j < k; ++j) {
+            cell[2 * j] = from[j];
+            cell[2 * j + 1] = attr;
+        }
+        i = end;
+        // As PutCell does for each: the last column of the window wraps.
+        if (curX_ + int(k) <= winRight_) {
+            curX_ += int(k);
+        } else {
+            curX_ = winLeft_;
+            LineFeed();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/crt/transcript.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -34,7 +35,23 @@ void Transcript::Write(unsigned char ch) {
     default:
         break;
     }
-    WritePrintable(ch);
+    WritePrintableRun(&ch, 1);
+}
+
+void Transcript::WritePrintableRun(const unsigned char* text, std::size_t n) {
+    while (n > 0) {
+        const std::size_t k = std::min(n, Width - column_);
+        if (column_ > current_.size()) current_.resize(column_, ' ');
+        // Overwrites what the line holds from the column on, and goes on past its end.
+        current_.replace(column_, std::min(k, current_.size() - column_), reinterpret_cast<const char*>(text), k);
+        column_ += k;
+        text += k;
+        n -= k;
+        if (column_ == Width) {
+            EndLine();
+            column_ = 0;
+        }
+    }
 }
 
 void Transcript::Clear() {

@@ -17,19 +17,8 @@ public:
     // Follows the console's own moves: CR to column 1, backspace one column
     // left, LF to the next line, column 80 wraps; bells leave no trace.
     void Write(unsigned char ch);
-    // A character that is none of the console's controls (BEL, BS, LF, CR).
-    void WritePrintable(unsigned char ch) {
-        if (column_ < current_.size()) {
-            current_[column_] = char(ch);
-        } else {
-            if (column_ > current_.size()) current_.resize(column_, ' ');
-            current_.push_back(char(ch));
-        }
-        if (++column_ == Width) {
-            EndLine();
-            column_ = 0;
-        }
-    }
+    // Characters that are none of the console's controls (BEL, BS, LF, CR).
+    void WritePrintableRun(const unsigned char* text, std::size_t n);
     void Clear();
     // The lines in CP437, trailing spaces removed; the unfinished last line
     // is included when it holds anything.

@@ -88,6 +88,15 @@ inline bool DosPeekByte(DosFile& f, unsigned char& b) {  // false at the end
     return DosPeekByteRefill(f, b);
 }
 bool DosEof(DosFile& f);
+// The bytes read ahead and not yet taken, refilled when none are left;
+// empty at the end of the file (or when a read fails). DosSkip takes n of
+// them, so a reader can go through the file a block at a time.
+inline std::string_view DosBuffered(DosFile& f) {
+    unsigned char b = 0;
+    if (f.pos >= f.end && !DosPeekByteRefill(f, b)) return {};
+    return std::string_view(reinterpret_cast<const char*>(f.buf.data()) + f.pos, f.end - f.pos);
+}
+inline void DosSkip(DosFile& f, std::size_t n) { f.pos += n; }
 
 // Directory search for normal files; "*" and "?" match case-insensitively;
 // folders and hidden files (a leading dot) never match.

@@ -71,6 +71,44 @@ TEST(ScreenModelTest, ConsoleRules) {
     }
 }
 
+// WriteText stores runs of characters at once; it must leave the screen,
+// the cursor and the transcript exactly as writing the same bytes one at a
+// time does.
+TEST(ScreenModelTest, TextWrittenWholeEqualsTextWrittenByteByByte) {
+    struct Case {
+        const char* name;
+        int wx1, wy1, wx2, wy2;
+        int gx, gy;
+        std::string text;
+    } cases[] = {
+        {"a run that ends inside the row", 1, 3, 80, 25, 5, 4, "Hello, world"},
+        {"a run that fills the row exactly", 1, 1, 80, 25, 71, 1, "0123456789next"},
+        {"runs over several rows of a narrow window", 20, 5, 29, 9, 3, 2, std::string(57, 'w') + "\r\nend"},
+        {"a run on the last row scrolls the window", 1, 3, 80, 25, 75, 23, std::string(170, 's')},
+        {"controls between runs", 1, 1, 80, 25, 1, 1, "ab\bc\a\r\nd\nef\x01\x1b\x0c\x09g"},
+        {"the transcript wraps at 80 in a window of 40", 41, 1, 80, 25, 1, 1, std::string(130, 't') + "\rx"},
+        {"a one-column window", 10, 10, 10, 12, 1, 1, "abcdef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenModel whole(25), single(25);
+        for (ScreenModel* m : {&whole, &single}) {
+            MarkStatusRows(*m);
+            m->SetWindow(c.wx1, c.wy1, c.wx2, c.wy2);
+            m->GotoXY(c.gx, c.gy);
+            m->SetTextAttr(0x1E);
+        }
+        whole.WriteText(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size());
+        for (char ch : c.text) single.Write(static_cast<unsigned char>(ch));
+        EXPECT_EQ(std::vector<std::uint8_t>(whole.Video(), whole.Video() + 80 * 25 * 2),
+                  std::vector<std::uint8_t>(single.Video(), single.Video() + 80 * 25 * 2));
+        EXPECT_EQ(whole.CursorX(), single.CursorX());
+        EXPECT_EQ(whole.CursorY(), single.CursorY());
+        EXPECT_EQ(whole.BellCount(), single.BellCount());
+        EXPECT_EQ(whole.Lines().Lines(), single.Lines().Lines());
+    }
+}
+
 TEST(ScreenModelTest, LineFeedOnTheLastRowScrollsTheWindowOnly) {
     ScreenModel m(25);
     MarkStatusRows(m);

@@ -188,6 +188,29 @@ TEST_F(DisplayFiles, PlainFilesAreCopiedRaw) {
     EXPECT_FALSE(ShowPlainFile(Name("NONE")));
 }
 
+// The file is read a block at a time (16 KiB): a line end, an ESC, a line
+// feed or a chunk's 255th character that falls on a block's edge is shown
+// as anywhere else. Each sample follows a first line whose length moves
+// the sample across the edge byte by byte; the caller gets the first line
+// and then exactly what the sample alone gives.
+TEST_F(DisplayFiles, BlockEdgesChangeNothing) {
+    const std::string sample = "ab\x1b[1;31mcd\ne@NAME@f\r\n\x1b\x1b[0m\r\r\n\n" + std::string(256, 'y') +
+                               "@X1Fz\r\n\x1a" "hidden";
+    Folder("blocks");
+    File("S.PCB", sample);
+    Fresh();
+    ShowDisplayFile(Name("S"));
+    const std::string alone = Received();
+    constexpr std::size_t Block = 16 * 1024;
+    for (std::size_t first = Block - sample.size() - 2; first + 2 <= Block; ++first) {
+        SCOPED_TRACE("first line of " + std::to_string(first));
+        File("F.PCB", std::string(first, 'a') + "\r\n" + sample);
+        Fresh();
+        ShowDisplayFile(Name("F"));
+        EXPECT_EQ(Received(), std::string(first, 'a') + "\n\r" + alone);
+    }
+}
+
 // Megabytes of arbitrary bytes (no Ctrl-A or Ctrl-Z, which would wait for a
 // key or end the file) are shown to the end.
 TEST_F(DisplayFiles, LargeBinaryFileIsShownWhole) {
