@@ -52,8 +52,13 @@ constexpr int PortCount = 8;
 constexpr std::uint16_t TableBase[PortCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
 constexpr std::uint16_t TableIrq[PortCount] = {4, 3, 4, 3, 3, 3, 3, 3};
 
-std::uint8_t In(std::uint16_t reg) { return PortIn(static_cast<std::uint16_t>(Uart.base + reg)); }
-void Out(std::uint16_t reg, std::uint8_t v) { PortOut(static_cast<std::uint16_t>(Uart.base + reg), v); }
+// Every byte sent makes four of these accesses: inline.
+[[gnu::always_inline]] inline std::uint8_t In(std::uint16_t reg) {
+    return PortIn(static_cast<std::uint16_t>(Uart.base + reg));
+}
+[[gnu::always_inline]] inline void Out(std::uint16_t reg, std::uint8_t v) {
+    PortOut(static_cast<std::uint16_t>(Uart.base + reg), v);
+}
 
 // The ring's next slot, the same wrap for the handler and the reader:
 // every one of the 8193 slots is used in turn.
@@ -111,7 +116,7 @@ void GiveUpLine() {
 }
 
 // The bit is usually there at the first read.
-bool WaitForBit(std::uint16_t reg, std::uint8_t bit) { return (In(reg) & bit) != 0 || WaitLongerForBit(reg, bit); }
+[[gnu::always_inline]] inline bool WaitForBit(std::uint16_t reg, std::uint8_t bit) { return (In(reg) & bit) != 0 || WaitLongerForBit(reg, bit); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/hw/pcmachine.h"
 #include "platform/line/byte_queue.h"
 #include "platform/line/line.h"
+#include "platform/line/stream_line.h"
 
 namespace {
 
@@ -38,21 +39,20 @@ constexpr std::size_t ReceiveCapacity = 8 * 1024;
 // out, and whether the caller's XOFF holds output. It belongs to the line
 // it was filled from and starts afresh with another line.
 struct PortState {
-    const HostLine* line = nullptr;
+    HostLine* line = nullptr;
+    // The line as a StreamLine (every line the machine opens), whose buffer
+    // calls need no dispatch; null for other lines.
+    StreamLine* stream = nullptr;
     ByteQueue received{ReceiveCapacity};
     bool outputHeld = false;
 };
 std::array<PortState, ComPortCount> Ports;
 
-// The port's line and state, with every byte the line has received moved
-// into the driver's buffer (while it has room): XOFF holds output, XON and
-// any other byte release it, as the UART driver handles them.
-struct Port {
-    HostLine* line;
-    PortState* state;
-};
-
-void TakeReceived(HostLine& line, PortState& state) {
+// Moves every byte the line has received into the driver's buffer (while
+// it has room): XOFF holds output, XON and any other byte release it, as
+// the UART driver handles them. Line is HostLine or StreamLine.
+template <class Line>
+[[gnu::noinline]] void TakeArrivals(Line& line, PortState& state) {
     while (line.InputCount() > 0 && state.received.Room() > 0) {
         int b = line.ReadInput();
         if (b < 0) break;
@@ -65,19 +65,26 @@ void TakeReceived(HostLine& line, PortState& state) {
     }
 }
 
-Port PortOf(const Registers& r) {
+// Usually nothing has arrived since the last call.
+template <class Line>
+void TakeReceived(Line& line, PortState& state) {
+    if (line.InputCount() > 0) TakeArrivals(line, state);
+}
+
+// The state of the port in DX, tied to its line; null where no line is.
+PortState* StateOf(const Registers& r) {
     Machine* m = BoundMachine();
-    if (m == nullptr || r.dx >= ComPortCount) return {nullptr, nullptr};
+    if (m == nullptr || r.dx >= ComPortCount) return nullptr;
     HostLine* line = m->Line(r.dx + 1);
-    if (line == nullptr) return {nullptr, nullptr};
+    if (line == nullptr) return nullptr;
     PortState& state = Ports[r.dx];
     if (state.line != line) {
         state.received.Clear();
         state.outputHeld = false;
         state.line = line;
+        state.stream = dynamic_cast<StreamLine*>(line);
     }
-    TakeReceived(*line, state);
-    return {line, &state};
+    return &state;
 }
 
 bool WaitStep() {
@@ -85,13 +92,15 @@ bool WaitStep() {
     return m != nullptr && m->Wait(WaitStepMs);
 }
 
-bool HasRoom(HostLine& line) {
+template <class Line>
+bool HasRoom(Line& line) {
     if (line.SendRoom() > 0) return true;
     line.Pump();
     return line.SendRoom() > 0;
 }
 
-std::uint16_t Status(HostLine& line, const PortState& state) {
+template <class Line>
+std::uint16_t Status(Line& line, const PortState& state) {
     std::uint16_t s = StatusAlways;
     if (!state.received.Empty()) s |= StatusDataReady;
     // The line tells room, not emptiness: both bits follow the room.
@@ -116,7 +125,8 @@ void SetLineParameters(HostLine& line, std::uint8_t code) {
 // as long as the caller is there; a line that lost its caller takes the
 // byte (and drops it), as a FOSSIL does. Nothing is dropped while the
 // caller is there: the session being ended is the only other way out.
-void SendChar(HostLine& line, PortState& state, std::uint8_t b) {
+template <class Line>
+void SendChar(Line& line, PortState& state, std::uint8_t b) {
     if (!state.outputHeld && line.TrySend(b)) return;  // room now: the usual case
     while ((state.outputHeld || !HasRoom(line)) && line.Carrier()) {
         if (!WaitStep()) break;
@@ -152,18 +162,29 @@ void InstallFossilService() {
     SetSoftwareInterrupt(0x14, FossilServiceInterrupt);
 }
 
+// Function 01h, the call made for every character sent: on a StreamLine
+// without dispatch.
+template <class Line>
+void SendFunction(Line& line, PortState& state, Registers& r) {
+    TakeReceived(line, state);
+    SendChar(line, state, r.al());
+    r.ax = Status(line, state);
+}
+
 void FossilServiceInterrupt(Registers& r) {
-    Port port = PortOf(r);
-    if (port.line == nullptr) return;
-    HostLine* line = port.line;
-    PortState& state = *port.state;
+    PortState* port = StateOf(r);
+    if (port == nullptr) return;
+    PortState& state = *port;
+    if (r.ah() == 0x01) {
+        if (state.stream != nullptr) SendFunction(*state.stream, state, r);
+        else SendFunction(*state.line, state, r);
+        return;
+    }
+    HostLine* line = state.line;
+    TakeReceived(*line, state);
     switch (r.ah()) {
     case 0x00:
         SetLineParameters(*line, r.al());
-        r.ax = Status(*line, state);
-        break;
-    case 0x01:
-        SendChar(*line, state, r.al());
         r.ax = Status(*line, state);
         break;
     case 0x02:

@@ -15,12 +15,6 @@ void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
     if (Machine* m = BoundMachine()) m->vectors[vector] = handler;
 }
 
-void Intr(std::uint8_t n, Registers& r) {
-    Machine* m = BoundMachine();
-    if (m == nullptr || m->softwareInterrupts[n] == nullptr) return;
-    m->softwareInterrupts[n](r);
-}
-
 void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service) {
     if (Machine* m = BoundMachine()) m->softwareInterrupts[n] = service;
 }

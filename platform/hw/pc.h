@@ -31,7 +31,8 @@ inline void DisableInterrupts();
 inline void EnableInterrupts();
 // Raises software interrupt n (10h video BIOS, 14h FOSSIL) with the
 // register block; an interrupt without a service leaves the block as it was.
-void Intr(std::uint8_t n, Registers& r);
+// Inline too: the FOSSIL driver makes one call per character.
+inline void Intr(std::uint8_t n, Registers& r);
 // Installs the service of software interrupt n (the BIOS and the FOSSIL).
 void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service);
 

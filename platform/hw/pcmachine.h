@@ -137,6 +137,12 @@ inline Machine* BoundMachine() { return BoundMachineSlot; }
     m->DeliverInterrupts();
 }
 
+[[gnu::always_inline]] inline void Intr(std::uint8_t n, Registers& r) {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return;
+    if (SoftwareInterrupt service = m->softwareInterrupts[n]) service(r);
+}
+
 inline void DisableInterrupts() {
     if (Machine* m = BoundMachine()) m->interruptFlag = false;
 }

@@ -45,32 +45,9 @@ void UartModel::WatchRequests(std::uint64_t* counter) {
     if (stream_ != nullptr) stream_->CountArrivalsIn(counter);
 }
 
-// The register accesses of a byte sent are the hot path: their helpers are
-// inlined into Read and Write.
-[[gnu::always_inline]] inline std::size_t UartModel::LineRoom() const { return stream_ != nullptr ? stream_->SendRoom() : line_->SendRoom(); }
-
-[[gnu::always_inline]] inline void UartModel::LineSend(std::uint8_t b) {
-    if (stream_ != nullptr) stream_->Send(&b, 1);
-    else line_->Send(&b, 1);
-}
-
-// Room in the line's send buffer. A full buffer is pumped once before the
-// chip reports it busy, so a driver polling this bit always makes progress
-// as fast as the host takes the bytes.
-[[gnu::always_inline]] inline bool UartModel::TransmitRoom() {
-    if (Loopback() || line_ == nullptr) return true;
-    if (LineRoom() > 0) return true;
-    return PumpForRoom();
-}
-
 bool UartModel::PumpForRoom() {
     line_->Pump();
     return LineRoom() > 0;
-}
-
-[[gnu::always_inline]] inline void UartModel::NoteRoom(bool room) {
-    if (room && !roomLast_) transmitPending_ = true;
-    roomLast_ = room;
 }
 
 std::uint8_t UartModel::ReadRegister(std::uint16_t offset) {
@@ -147,22 +124,6 @@ std::uint8_t UartModel::ReadData() {
     return lastRbr_;
 }
 
-void UartModel::WriteData(std::uint8_t value) {
-    transmitPending_ = false;
-    if (Loopback()) {
-        // A byte arriving while the last one is unread overruns it.
-        if (loopReady_) lsrErrors_ |= LsrOverrun;
-        loopByte_ = value;
-        loopReady_ = true;
-    } else if (line_ != nullptr) {
-        LineSend(value);
-    }
-    bool room = TransmitRoom();
-    // The byte moves on at once, so the holding register is empty again.
-    if (room) transmitPending_ = true;
-    roomLast_ = room;
-}
-
 // The pending source of highest priority: line status, received data,
 // transmit holding empty, modem status.
 std::uint8_t UartModel::PendingSource() {
@@ -186,52 +147,6 @@ std::uint8_t UartModel::InterruptId() {
     // Reading the identification acknowledges a transmit interrupt.
     if (id == IirTransmit) transmitPending_ = false;
     return id;
-}
-
-std::uint8_t UartModel::LineStatus() {
-    std::uint8_t v = lsrErrors_;
-    lsrErrors_ = 0;
-    if (DataReady()) v |= LsrDataReady;
-    bool room = TransmitRoom();
-    NoteRoom(room);
-    if (room) v |= LsrTransmitEmpty | LsrShiftEmpty;
-    return v;
-}
-
-// CTS, DSR, RI, DCD in the upper nibble (where the line's LineInput bits
-// are); in loopback they are RTS, DTR, OUT1 and OUT2.
-[[gnu::always_inline]] inline std::uint8_t UartModel::ModemInputs() const {
-    std::uint8_t v = 0;
-    if (Loopback()) {
-        if (mcr_ & McrRts) v |= MsrCts;
-        if (mcr_ & McrDtr) v |= MsrDsr;
-        if (mcr_ & McrOut1) v |= MsrRi;
-        if (mcr_ & McrOut2) v |= MsrDcd;
-        return v;
-    }
-    if (line_ == nullptr) return 0;
-    return line_->ModemInputs();
-}
-
-// Changes of the modem inputs since the last look latch the delta bits.
-[[gnu::always_inline]] inline void UartModel::SampleModem() {
-    std::uint8_t now = ModemInputs();
-    if (msrSampled_ && now != msrLast_) {
-        std::uint8_t changed = now ^ msrLast_;
-        if (changed & MsrCts) msrDelta_ |= MsrDeltaCts;
-        if (changed & MsrDsr) msrDelta_ |= MsrDeltaDsr;
-        if ((msrLast_ & MsrRi) && !(now & MsrRi)) msrDelta_ |= MsrTrailingRi;
-        if (changed & MsrDcd) msrDelta_ |= MsrDeltaDcd;
-    }
-    msrSampled_ = true;
-    msrLast_ = now;
-}
-
-std::uint8_t UartModel::ModemStatus() {
-    SampleModem();
-    std::uint8_t v = msrLast_ | msrDelta_;
-    msrDelta_ = 0;
-    return v;
 }
 
 void UartModel::WriteLineControl(std::uint8_t value) {

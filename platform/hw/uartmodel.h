@@ -53,12 +53,12 @@ public:
     // The registers a driver touches for every byte it sends (line and
     // modem status, an unchanged modem control, the transmit register) go
     // straight to their own functions; the rest through the register file.
-    std::uint8_t Read(std::uint16_t offset) override {
+    [[gnu::always_inline]] std::uint8_t Read(std::uint16_t offset) override {
         if (offset == UartReg::LineStatus) return LineStatus();
         if (offset == UartReg::ModemStatus) return ModemStatus();
         return ReadRegister(offset);
     }
-    void Write(std::uint16_t offset, std::uint8_t value) override {
+    [[gnu::always_inline]] void Write(std::uint16_t offset, std::uint8_t value) override {
         if (offset == UartReg::ModemControl && (value & ModemControlBits) == mcr_) return;
         if (offset == UartReg::Data && !(lcr_ & UartBit::LcrDlab)) return WriteData(value);
         WriteRegister(offset, value);
@@ -167,3 +167,5 @@ struct UartFraming {
 UartFraming UartDecodeFraming(std::uint8_t lineControl);
 // Speed for a divisor (0 counts as 65536, as the chip does).
 unsigned long UartSpeed(std::uint16_t divisor);
+
+#include "platform/hw/uartmodel_hot.h"  // the inline hot registers

@@ -1,62 +1,79 @@
 // A bounded FIFO of bytes kept in one contiguous block, so the pending bytes
 // can be handed to a single write() and the consumed front dropped in place.
+// The block holds twice the capacity: bytes are added at the end, and only
+// when the end is reached are the pending ones moved to the front, so adding
+// a byte is a store and an increment.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 class ByteQueue {
 public:
-    explicit ByteQueue(std::size_t capacity) : capacity_(capacity) { bytes_.reserve(capacity); }
+    // The block is not cleared: its pages cost memory only once used.
+    explicit ByteQueue(std::size_t capacity)
+        : block_(new std::uint8_t[2 * capacity]), blockSize_(2 * capacity), capacity_(capacity) {}
 
-    std::size_t Size() const { return bytes_.size() - head_; }
-    bool Empty() const { return Size() == 0; }
+    std::size_t Size() const { return tail_ - head_; }
+    bool Empty() const { return tail_ == head_; }
     std::size_t Capacity() const { return capacity_; }
     std::size_t Room() const { return Size() >= capacity_ ? 0 : capacity_ - Size(); }
-    const std::uint8_t* Data() const { return bytes_.data() + head_; }
-    int Front() const { return Empty() ? -1 : bytes_[head_]; }
+    const std::uint8_t* Data() const { return block_.get() + head_; }
+    int Front() const { return Empty() ? -1 : block_[head_]; }
 
     void Append(const void* data, std::size_t n) {
         if (n == 0) return;
-        Compact();
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        bytes_.insert(bytes_.end(), p, p + n);
+        MakeRoom(n);
+        std::memcpy(block_.get() + tail_, data, n);
+        tail_ += n;
     }
-    void Push(std::uint8_t b) {
-        if (head_ != 0) Compact();
-        bytes_.push_back(b);
+    [[gnu::always_inline]] void Push(std::uint8_t b) {
+        if (tail_ == blockSize_) MakeRoom(1);
+        block_[tail_++] = b;
     }
     void Prepend(const void* data, std::size_t n) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(head_), p, p + n);
+        if (n <= head_) {
+            head_ -= n;
+        } else {
+            MakeRoom(n);
+            std::memmove(block_.get() + head_ + n, block_.get() + head_, Size());
+            tail_ += n;
+        }
+        std::memcpy(block_.get() + head_, data, n);
     }
     void Consume(std::size_t n) {
         head_ += n < Size() ? n : Size();
-        if (head_ == bytes_.size()) Clear();
+        if (head_ == tail_) Clear();
     }
     int Pop() {
         int b = Front();
         if (b >= 0) Consume(1);
         return b;
     }
-    void Clear() {
-        bytes_.clear();
-        head_ = 0;
-    }
+    void Clear() { head_ = tail_ = 0; }
 
 private:
-    // Moves the pending bytes to the front once the consumed part dominates,
-    // so the block never grows past twice what is pending.
-    void Compact() {
-        if (head_ == 0 || head_ < Size()) return;
-        std::memmove(bytes_.data(), bytes_.data() + head_, Size());
-        bytes_.resize(Size());
+    // Makes room for n more bytes at the end: the pending bytes move to the
+    // front, and the block grows only when they and n do not fit (a burst
+    // of telnet answers may pass the capacity).
+    [[gnu::noinline]] void MakeRoom(std::size_t n) {
+        if (tail_ + n <= blockSize_) return;
+        const std::size_t size = Size();
+        std::memmove(block_.get(), block_.get() + head_, size);
         head_ = 0;
+        tail_ = size;
+        if (size + n > blockSize_) {
+            blockSize_ = 2 * (size + n);
+            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[blockSize_]);
+            std::memcpy(bigger.get(), block_.get(), size);
+            block_ = std::move(bigger);
+        }
     }
 
-    std::vector<std::uint8_t> bytes_;
-    std::size_t head_ = 0;
+    std::unique_ptr<std::uint8_t[]> block_;
+    std::size_t blockSize_;
+    std::size_t head_ = 0, tail_ = 0;
     std::size_t capacity_;
 };

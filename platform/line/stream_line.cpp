@@ -67,8 +67,7 @@ void StreamLine::SettleCharset() {
     utf8_ = TerminalTypeWantsUtf8(telnet_->TerminalType());
 }
 
-bool StreamLine::TrySend(std::uint8_t b) {
-    if (PushPlain(b)) return true;
+bool StreamLine::TrySendSlow(std::uint8_t b) {
     if (SendRoom() == 0) return false;
     Send(&b, 1);
     return true;

@@ -55,7 +55,11 @@ public:
         if (n == 1 && PushPlain(data[0])) return;
         SendSlow(data, n);
     }
-    bool TrySend(std::uint8_t b) final;
+    bool TrySend(std::uint8_t b) final { return PushPlain(b) || TrySendSlow(b); }
+    // One byte, as Send(&b, 1): the call a UART model makes per byte.
+    [[gnu::always_inline]] void SendByte(std::uint8_t b) {
+        if (!PushPlain(b)) SendSlow(&b, 1);
+    }
     void Pump() override;
     void Drain() override;
 
@@ -116,6 +120,7 @@ private:
     void SendSlow(const std::uint8_t* data, std::size_t n);
     void SettleCharset();
     void AppendUtf8Wire(const std::uint8_t* data, std::size_t n);
+    [[gnu::noinline]] bool TrySendSlow(std::uint8_t b);
     [[gnu::noinline]] void SendQueued(const std::uint8_t* data, std::size_t n);
     void Queue(const std::uint8_t* data, std::size_t n);
     bool WaitForRoom();

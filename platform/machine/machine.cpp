@@ -51,7 +51,7 @@ void ConsoleWriter(std::string_view line) {
     CrtWriteLn(line);
 }
 
-void LineNotice(std::string_view text) {
+void ShowLineNotice(std::string_view text) {
     CrtWriteLn(text);
     CrtHostRefresh(true);
 }
@@ -102,7 +102,7 @@ void MachineStart() {
     DosSetBeforeWaitHook(BeforeDelay);
     CrtSetWaitHook(PlatformWait);
     CrtSetEndCheck(PlatformEndRequested);
-    SetLineNotice(LineNotice);
+    SetLineNotice(ShowLineNotice);
 }
 
 void MachineStartHeadless() {
