@@ -4,6 +4,7 @@
 #include "kit/comm/uart_internal.h"
 
 #include "platform/dos/dos.h"
+#include "platform/hw/com_ports.h"
 #include "platform/hw/pc.h"
 #include "platform/machine/machine.h"
 
@@ -48,9 +49,6 @@ constexpr unsigned long DivisorClock = 115200;
 constexpr long SendWaitLimitMs = 30000;
 constexpr int SendWaitStepMs = 10;
 
-constexpr int PortCount = 8;
-constexpr std::uint16_t TableBase[PortCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
-constexpr std::uint16_t TableIrq[PortCount] = {4, 3, 4, 3, 3, 3, 3, 3};
 
 // Every byte sent makes four of these accesses: inline.
 [[gnu::always_inline]] inline std::uint8_t In(std::uint16_t reg) {
@@ -120,8 +118,10 @@ void GiveUpLine() {
 
 }  // namespace
 
-std::uint16_t UartTableBase(int port) { return port >= 1 && port <= PortCount ? TableBase[port - 1] : 0; }
-std::uint16_t UartTableIrq(int port) { return port >= 1 && port <= PortCount ? TableIrq[port - 1] : 0; }
+// The driver's port table is the PC's (platform/hw/com_ports.h), the one
+// the machine places its UARTs by.
+std::uint16_t UartTableBase(int port) { return ComStandardBase(port); }
+std::uint16_t UartTableIrq(int port) { return static_cast<std::uint16_t>(ComStandardIrq(port)); }
 
 void UartReset() {
     Uart.open = false;

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint16_t StandardBase[ComPortCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
-constexpr int StandardIrq[ComPortCount] = {4, 3, 4, 3, 3, 3, 3, 3};
 constexpr int MasterIrqCount = 8;
 // A handler that never clears its device's request would otherwise be
 // entered forever; the rest waits for the next platform call.
@@ -23,9 +21,6 @@ std::string Hex(unsigned v) {
 }
 
 }  // namespace
-
-std::uint16_t ComStandardBase(int com) { return com >= 1 && com <= ComPortCount ? StandardBase[com - 1] : 0; }
-int ComStandardIrq(int com) { return com >= 1 && com <= ComPortCount ? StandardIrq[com - 1] : 0; }
 
 Machine::Machine() { bus.Map(PicCommandPort, 2, &pic); }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/hw/com_ports.h"
 #include "platform/hw/iobus.h"
 #include "platform/hw/pc.h"
 #include "platform/hw/pic.h"
@@ -16,10 +17,6 @@
 
 class HostLine;
 
-constexpr int ComPortCount = 8;
-// Standard base address and IRQ of COM1..COM8 (0 outside 1..8).
-std::uint16_t ComStandardBase(int com);
-int ComStandardIrq(int com);
 
 class Machine {
 public:

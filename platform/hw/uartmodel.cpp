@@ -93,8 +93,7 @@ void UartModel::WriteRegister(std::uint16_t offset, std::uint8_t value) {
             // Enabling the transmit interrupt with the register empty
             // raises it at once, as the 8250 does.
             if ((value & IerTransmit) && !(ier_ & IerTransmit) && TransmitRoom()) transmitPending_ = true;
-            ier_ = value & 0x0F;
-            NoteInterruptSetting();
+            SetInterruptSetting(value & 0x0F, mcr_);
         }
         break;
     case UartReg::LineControl:
@@ -171,8 +170,7 @@ void UartModel::WriteModemControl(std::uint8_t value) {
     // In loopback the outputs to the modem are held inactive.
     auto out = [](std::uint8_t mcr, std::uint8_t bit) { return (mcr & bit) && !(mcr & McrLoop); };
     bool dtrWas = out(mcr_, McrDtr), rtsWas = out(mcr_, McrRts);
-    mcr_ = value;
-    NoteInterruptSetting();
+    SetInterruptSetting(ier_, value);
     bool dtr = out(mcr_, McrDtr), rts = out(mcr_, McrRts);
     if (line_ == nullptr) return;
     if (dtr != dtrWas) line_->SetDtr(dtr);

@@ -66,10 +66,15 @@ public:
 
     // The chip's interrupt output: an enabled source is pending and OUT2,
     // the PC's gate between the chip and the interrupt controller, is on.
-    // Asked after every port access: the usual cases (gate off, nothing
-    // enabled, only received data enabled) are answered inline.
+    // Asked after every port access: in the driver's usual setting (only
+    // received data enabled, on a StreamLine) the answer is one look at the
+    // line's input, kept by SetInterruptSetting; otherwise the registers'.
     bool InterruptRaised() {
         if (raiseOnInput_ != nullptr) return !raiseOnInput_->Empty();
+        return RaisedByRegisters();
+    }
+    // The same answer from the registers alone, without the quick look.
+    bool RaisedByRegisters() {
         if (!(mcr_ & UartBit::McrOut2) || ier_ == 0) return false;
         if (ier_ == UartBit::IerReceived) return DataReady();
         return PendingSource() != UartBit::IirNone;
@@ -130,7 +135,12 @@ private:
     // answered with one look at the line's input.
     const ByteQueue* raiseOnInput_ = nullptr;
     std::uint64_t* requests_ = nullptr;  // see WatchRequests
-    void NoteInterruptSetting() {
+    // IER and MCR are the chip's interrupt setting, which raiseOnInput_,
+    // RequestsTracked and the machine's request counter rest on: they are
+    // written here and nowhere else.
+    void SetInterruptSetting(std::uint8_t ier, std::uint8_t mcr) {
+        ier_ = ier;
+        mcr_ = mcr;
         bool onlyReceived = (mcr_ & UartBit::McrOut2) && ier_ == UartBit::IerReceived && !Loopback();
         raiseOnInput_ = onlyReceived ? received_ : nullptr;
         if (requests_ != nullptr) ++*requests_;

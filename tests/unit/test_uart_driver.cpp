@@ -344,4 +344,24 @@ TEST_F(UartDriver, PortOutsideTheTableWithoutOverrideIsRefused) {
     EXPECT_EQ(UartTableIrq(1), 4);
 }
 
+// The driver's port table and the machine's placement of each port's chip
+// are one table: on every COM port the driver finds the chip where it
+// opens the port (its scratch register answers) and gets its received
+// bytes through the IRQ it hooked.
+TEST_F(UartDriver, DriverFindsEveryPortsChipWhereTheMachinePutsIt) {
+    for (int com = 1; com <= 8; ++com) {
+        SCOPED_TRACE(com);
+        MachineStartHeadless();
+        line = AttachFakeLine<ScriptLine>(com);
+        UartReset();
+        ASSERT_TRUE(UartOpen(com, 9600, 0, 0, 0, 8, 'N', 1));
+        PortOut(static_cast<std::uint16_t>(Uart.base + 7), 0x5A);
+        EXPECT_EQ(PortIn(static_cast<std::uint16_t>(Uart.base + 7)), 0x5A);
+        Receive({'x'});
+        ASSERT_TRUE(UartCharReady());
+        EXPECT_EQ(UartRead(), 'x');
+        UartClose();
+    }
+}
+
 }  // namespace

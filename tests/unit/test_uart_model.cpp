@@ -10,6 +10,7 @@
 #include "platform/hw/pcmachine.h"
 #include "platform/hw/uartmodel.h"
 #include "platform/line/line.h"
+#include "platform/line/stream_line.h"
 #include "tests/support/fake_line.h"
 
 namespace {
@@ -385,6 +386,101 @@ TEST(UartModel, MachineLooksAgainWhenBytesArriveOrTheSettingChanges) {
     PortOut(0x3F8 + ModemControl, 0x0B);
     EXPECT_EQ(TakenBytes, 4);
 
+    BindMachine(nullptr);
+    close(sv[1]);
+}
+
+// A StreamLine (the kind of line the machine opens, whose input the chip's
+// quick interrupt answer looks at) on one end of a socket pair, with
+// modem signals that never change, so that no setting hangs it up.
+class PairLine final : public StreamLine {
+public:
+    explicit PairLine(int fd) : StreamLine(LineSettings{}) { in_ = out_ = LineIo{fd, true}; }
+    bool Carrier() override { return true; }
+    bool Ring() override { return false; }
+    bool Cts() override { return true; }
+    bool Dsr() override { return true; }
+    void SetDtr(bool) override {}
+    void SetRts(bool) override {}
+    void Configure(unsigned long, int, char, int) override {}
+};
+
+int Deliveries = 0;
+void CountDelivery() { ++Deliveries; }
+
+// The quick answers the machine's look rests on (the chip's interrupt
+// output from the line's input, and skipping the look while nothing
+// changed) must follow every write of IER and MCR, whatever register path
+// it takes. From each quiet setting, every value is written to IER, to MCR,
+// and to the divisor's high byte in IER's place (which is no setting),
+// with a byte waiting before the write or arriving after it. After each,
+// the quick answer equals the registers' own, and the machine delivers
+// the interrupt exactly when the registers raise it.
+TEST(UartModel, QuickInterruptAnswerFollowsEveryWriteOfTheSetting) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    auto owned = std::make_unique<PairLine>(sv[0]);
+    PairLine* line = owned.get();
+    Machine machine;
+    std::string error;
+    ASSERT_TRUE(machine.AttachLine(1, std::move(owned), -1, -1, error)) << error;
+    BindMachine(&machine);
+    machine.vectors[0x0C] = CountDelivery;
+    UartModel* uart = machine.Uart(1);
+    constexpr std::uint16_t Base = 0x3F8;
+    PortOut(0x21, PortIn(0x21) & ~0x10);
+
+    auto setWaiting = [&](bool waiting) {
+        while (line->ReadInput() >= 0) {
+        }
+        if (!waiting) return;
+        ASSERT_EQ(write(sv[1], "w", 1), 1);
+        while (line->InputCount() == 0) line->Pump();
+    };
+    struct Setting {
+        std::uint8_t ier, mcr;
+    };
+    const Setting quiet[] = {{0x00, 0x0B}, {0x01, 0x03}, {0x01, 0x1B}, {0x00, 0x03}, {0x01, 0x0B}};
+    enum Path { Ier, Mcr, DivisorHigh };
+    for (bool before : {true, false}) {
+        for (const Setting& from : quiet) {
+            // With a byte waiting, received data through the gate is no quiet setting.
+            if (before && from.ier == 0x01 && from.mcr == 0x0B) continue;
+            for (Path path : {Ier, Mcr, DivisorHigh}) {
+                for (int v = 0; v < 256; ++v) {
+                    SCOPED_TRACE(::testing::Message() << "from IER " << int(from.ier) << " MCR " << int(from.mcr)
+                                                      << " path " << path << " value " << v << " byte "
+                                                      << (before ? "waiting" : "arriving"));
+                    DisableInterrupts();
+                    PortOut(0x20, 0x20);  // end of any interrupt in service
+                    setWaiting(before);
+                    PortOut(Base + LineControl, 0x03);
+                    PortOut(Base + InterruptEnable, from.ier);
+                    PortOut(Base + ModemControl, from.mcr);
+                    PortIn(Base + InterruptId);  // a pending transmit interrupt acknowledged
+                    EnableInterrupts();  // the machine's look finds the chip quiet
+                    ASSERT_FALSE(uart->RaisedByRegisters());
+                    Deliveries = 0;
+                    const std::uint8_t value = static_cast<std::uint8_t>(v);
+                    if (path == Ier) PortOut(Base + InterruptEnable, value);
+                    if (path == Mcr) PortOut(Base + ModemControl, value);
+                    if (path == DivisorHigh) {
+                        PortOut(Base + LineControl, 0x83);
+                        PortOut(Base + InterruptEnable, value);
+                        PortOut(Base + LineControl, 0x03);
+                    }
+                    if (!before) {
+                        ASSERT_EQ(write(sv[1], "a", 1), 1);
+                        while (line->InputCount() == 0) line->Pump();
+                        PortIn(Base + Scratch);
+                    }
+                    const bool raised = uart->RaisedByRegisters();
+                    EXPECT_EQ(uart->InterruptRaised(), raised);
+                    EXPECT_EQ(Deliveries, raised ? 1 : 0);
+                }
+            }
+        }
+    }
     BindMachine(nullptr);
     close(sv[1]);
 }
