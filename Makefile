@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 NODE ?= 1
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all programs test demo demo-reset clean test-asan fuzz install bench
+.PHONY: all programs test demo demo-reset board clean test-asan fuzz install bench
 
 all:
 	@cmake -S . -B $(BUILD) >/dev/null
@@ -34,6 +34,12 @@ demo: programs
 
 demo-reset: programs
 	@bash demo/build-demo.sh --reset $(PROGRAMS_BUILD)/demo $(PROGRAMS_BUILD)/tavrec
+
+# The live board on the same demo BBS: telnet 127.0.0.1 $(PORT) from two
+# terminals, and each caller gets a node of the board.
+PORT ?= 2323
+board: programs
+	@bash demo/run-board.sh $(PROGRAMS_BUILD) $(PORT)
 
 test-asan:
 	@cmake -S . -B build-asan -DOLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' >/dev/null
