@@ -75,7 +75,7 @@ short Caller::PollEvents() const {
 
 void Caller::OnReady(short revents) {
     if (revents & (POLLIN | POLLHUP | POLLERR)) conn_.Receive();
-    if (state_ == State::Negotiating && !conn_.Telnet().TerminalType().empty()) AskName();
+    if (state_ == State::Negotiating && conn_.Telnet().TerminalTypeSettled()) AskName();
     if (state_ == State::Name || state_ == State::Menu) Keys(conn_.TakeKeys());
     conn_.Flush();
     if (conn_.Gone()) Vanished();
