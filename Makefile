@@ -39,7 +39,7 @@ demo-reset: programs
 # terminals, and each caller gets a node of the board.
 PORT ?= 2323
 board: programs
-	@bash demo/run-board.sh $(PROGRAMS_BUILD) $(PORT)
+	@bash demo/run-demo.sh --board --port $(PORT) $(PROGRAMS_BUILD)
 
 test-asan:
 	@cmake -S . -B build-asan -DOLM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' >/dev/null

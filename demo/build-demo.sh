@@ -13,7 +13,7 @@ tavrec=${2:-$(dirname "$out")/tavrec}
 [ -x "$tavrec" ] || { echo "build-demo.sh: record tool not found at $tavrec (run make first)" >&2; exit 1; }
 
 # What the board is built from: this script and every source beside it.
-sources=$(cd "$src" && find . -type f ! -name 'run-*.sh' -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum)
+sources=$(cd "$src" && find . -type f ! -name run-demo.sh -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum)
 stamp=$out/.demo-sources
 if [ $reset = 0 ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sources" ]; then
   exit 0

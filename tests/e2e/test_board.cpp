@@ -79,26 +79,29 @@ RunSetup TelnetTo(int port) {
     return s;
 }
 
+// The system's telnet client types a name at the prompt; true once the
+// greeting named the node and the menu asks.
+bool TelnetLogOn(Process& telnet, const std::string& name, int node) {
+    if (!telnet.WaitForPty("NAME? ", 10)) return false;
+    telnet.TypeLocal(name + "\r");
+    return telnet.WaitForPty("HELLO " + name + " ON NODE " + std::to_string(node), 10) &&
+           telnet.WaitForPty("CHOICE? ", 10);
+}
+
 TEST(LiveBoard, OneTelnetCallerSendsAndTheOtherSeesItAtOnce) {
     if (access(TelnetClient, X_OK) != 0) GTEST_SKIP() << TelnetClient << " is not installed";
     LiveBoard live;
     ASSERT_TRUE(live.Listening()) << live.board->err;
 
     Process ann(TelnetTo(live.port));
-    ASSERT_TRUE(ann.WaitForPty("NAME? ", 10)) << ann.term << live.board->err;
+    ASSERT_TRUE(TelnetLogOn(ann, "ANN LEE", 1)) << ann.term << live.board->err;
     // The client says it is an xterm: the board's CP437 rule arrives as UTF-8.
     EXPECT_NE(ann.term.find("\xe2\x94\x80 LOGON node 1"), std::string::npos) << ann.term;
-    ann.TypeLocal("ANN LEE\r");
-    ASSERT_TRUE(ann.WaitForPty("HELLO ANN LEE ON NODE 1", 10)) << ann.term;
-    ASSERT_TRUE(ann.WaitForPty("CHOICE? ", 10)) << ann.term;
     EXPECT_EQ(live.Node(1).UserName.str(), "ANN LEE");
     EXPECT_GE(live.Node(1).Status, 4);
 
     Process rita(TelnetTo(live.port));
-    ASSERT_TRUE(rita.WaitForPty("NAME? ", 10)) << rita.term;
-    rita.TypeLocal("RITA HAYES\r");
-    ASSERT_TRUE(rita.WaitForPty("HELLO RITA HAYES ON NODE 2", 10)) << rita.term;
-    ASSERT_TRUE(rita.WaitForPty("CHOICE? ", 10)) << rita.term;
+    ASSERT_TRUE(TelnetLogOn(rita, "RITA HAYES", 2)) << rita.term;
 
     // Ann runs the door on her own connection and sends Rita a message.
     ann.TypeLocal("m");
