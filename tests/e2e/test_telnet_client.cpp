@@ -6,7 +6,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/bbs.h"
 #include "tests/support/process.h"
@@ -16,6 +19,13 @@
 namespace {
 
 const char* const TelnetClient = "/usr/bin/telnet";
+
+// A port as /proc/net/tcp writes it.
+std::string PortHex(int port) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", port);
+    return hex;
+}
 
 TEST(TelnetClient, CallerOnTheSystemTelnetSendsAMessage) {
     if (access(TelnetClient, X_OK) != 0) GTEST_SKIP() << TelnetClient << " is not installed";
@@ -83,6 +93,133 @@ TEST(TelnetClient, CallerOnTheSystemTelnetSendsAMessage) {
 
     EXPECT_EQ(bbs.ReadFile(bbs.system + "/SXPAGE.2"),
               "From ANN LEE to node 2:\r\nhello there\r\nsecond line\r\n-- end --\r\n");
+}
+
+// The character set by the caller's terminal type, and the clear screen of
+// a UTF-8 caller, as the caller sees them: the system's telnet client runs
+// on a pseudo-terminal with TERM set as a user's terminal sets it, and what
+// the client writes there is the screen. The door's first screen draws a
+// box line after a clear. A UTF-8 terminal (libvterm, like xterm, leaves the
+// cursor where it is on a clear) shows it as box drawing in row 1; a BBS
+// terminal gets the door's code page 437 bytes as they always were.
+TEST(TelnetClient, CharacterSetByTerminalTypeAndClearScreen) {
+    if (access(TelnetClient, X_OK) != 0) GTEST_SKIP() << TelnetClient << " is not installed";
+    struct Case {
+        const char* term;   // the caller's TERM, which telnet gives as TTYPE
+        const char* words;  // more words for the line
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"xterm-256color", "", true},  {"xterm", "", true},    {"screen", "", true},
+        {"tmux-256color", "", true},   {"rxvt-unicode", "", true}, {"linux", "", true},
+        {"putty", "", true},           {"alacritty", "", true}, {"foot", "", true},
+        {"ansi", "", false},           {"ansi-bbs", "", false}, {"pcansi", "", false},
+        {"syncterm", "", false},       {"netrunner", "", false}, {"vt100", "", false},
+        {"xterm-256color", " utf8:0", false}, {"ansi", " utf8:1", true},
+    };
+    const std::string box = "\xC4\xC4 Online message \xC4\xC4";
+    struct Run {
+        std::unique_ptr<BbsTree> bbs;
+        std::unique_ptr<Process> olm, telnet;
+    };
+    // Every case at once: each door waits for its own caller.
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+        Run r;
+        r.bbs = std::make_unique<BbsTree>(1);
+        BbsTree& bbs = *r.bbs;
+        bbs.config.ComBaud = 38400;
+        bbs.WriteAll(1);
+        auto door = [&](const std::string& name, const std::string& text) {
+            bbs.WriteFile(bbs.door + "/" + name, text);
+        };
+        door("OLMTOP.PCB", "one\r\ntwo\r\nthree\r\n@CLS@" + box + "\r\n");
+        door("OLMMID.PCB", "Which node? ");
+        const int port = FreeTcpPort();
+        ASSERT_GT(port, 0);
+        RunSetup doorSpec = OlmSetup(bbs.home, bbs.door);
+        doorSpec.caller = false;
+        doorSpec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + c.words;
+        r.olm = std::make_unique<Process>(doorSpec);
+
+        RunSetup telnetSpec;
+        telnetSpec.binary = "/bin/sh";
+        // The client dials once the door listens.
+        telnetSpec.args = {"-c",
+                           "for i in $(seq 100); do grep -qi ':" + PortHex(port) +
+                               " 00000000:0000 0A' /proc/net/tcp && break; sleep 0.05; done; exec " +
+                               TelnetClient + " 127.0.0.1 " + std::to_string(port)};
+        telnetSpec.caller = false;
+        telnetSpec.pty = true;
+        telnetSpec.env["TERM"] = c.term;
+        r.telnet = std::make_unique<Process>(telnetSpec);
+        runs.push_back(std::move(r));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        Process& telnet = *runs[i].telnet;
+        const std::string label = std::string(c.term) + c.words;
+        ASSERT_TRUE(telnet.WaitForPty("Which node? ", 15)) << label << telnet.term << runs[i].olm->err;
+        const std::string& shown = telnet.term;
+        if (c.utf8) {
+            CallerScreen screen(25, 80);
+            screen.FeedUtf8(shown);
+            EXPECT_EQ(screen.RowUtf8(1), "\u2500\u2500 Online message \u2500\u2500") << label;
+            EXPECT_NE(shown.find("\x1B[2J\x1B[H"), std::string::npos) << label;
+        } else {
+            EXPECT_NE(shown.find("\x1B[2J" + box), std::string::npos) << label;
+            EXPECT_EQ(shown.find("\xE2\x94\x80"), std::string::npos) << label;
+            // What a BBS terminal shows of it: the box line, in code page
+            // 437, at the top (such a terminal homes on a clear).
+            CallerScreen screen(25, 80);
+            screen.Feed("\x1B[H" + shown.substr(shown.find("\x1B[2J")));
+            EXPECT_EQ(screen.RowUtf8(1), "\u2500\u2500 Online message \u2500\u2500") << label;
+        }
+    }
+}
+
+// The README's telnet recipe as a user follows it in a Linux terminal: the
+// demo board's node 3 on a TCP port, the system's telnet client in a
+// terminal that says it is xterm-256color. The screen is what the terminal
+// shows: box drawing rather than stray bytes, and the editor's header at the
+// top with the typed text under it.
+TEST(TelnetClient, ReadmeRecipeInALinuxTerminal) {
+    if (access(TelnetClient, X_OK) != 0) GTEST_SKIP() << TelnetClient << " is not installed";
+    TempDir tree;
+    const int port = FreeTcpPort();
+    ASSERT_GT(port, 0);
+    RunSetup doorSpec;
+    doorSpec.binary = "/bin/bash";
+    doorSpec.args = {OLM_SOURCE_DIR "/demo/run-demo.sh", "--bin", OLM_BINARY_DIR, "--tree", tree.path + "/demo", "3"};
+    doorSpec.caller = false;
+    doorSpec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port);
+    Process olm(doorSpec);
+
+    RunSetup telnetSpec;
+    telnetSpec.binary = "/bin/sh";
+    telnetSpec.args = {"-c", "for i in $(seq 200); do grep -qi ':" + PortHex(port) +
+                                 " 00000000:0000 0A' /proc/net/tcp && break; sleep 0.05; done; exec " +
+                                 TelnetClient + " 127.0.0.1 " + std::to_string(port)};
+    telnetSpec.caller = false;
+    telnetSpec.pty = true;
+    telnetSpec.env["TERM"] = "xterm-256color";
+    Process telnet(telnetSpec);
+    ASSERT_TRUE(telnet.WaitForPty("Which node gets your message?", 20)) << telnet.term << olm.err;
+    telnet.TypeLocal("2\r");
+    ASSERT_TRUE(telnet.WaitForPty("Eight lines", 10)) << telnet.term;
+    telnet.TypeLocal("hello there");
+    ASSERT_TRUE(telnet.WaitForPty("hello there", 10)) << telnet.term;
+
+    CallerScreen screen(25, 80);
+    screen.FeedUtf8(telnet.term);
+    std::string rows;
+    for (int r = 1; r <= 25; ++r) rows += screen.RowUtf8(r) + "\n";
+    EXPECT_EQ(rows.find("\uFFFD"), std::string::npos) << rows;  // no byte the terminal could not read
+    EXPECT_NE(screen.RowUtf8(1).find("To RITA HAYES"), std::string::npos) << rows;
+    EXPECT_NE(screen.RowUtf8(2).find("\u2550\u2550\u2550\u2550"), std::string::npos) << rows;
+    EXPECT_NE(screen.RowUtf8(4).find("\u2500\u2500\u2500\u2500"), std::string::npos) << rows;
+    EXPECT_EQ(screen.CursorRow(), 5) << rows;
+    EXPECT_NE(screen.RowUtf8(5).find("hello there"), std::string::npos) << rows;
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ Process::Process(const RunSetup& setup) {
     if (caller && !extra.count("TAVERN_COM1"))
         extra["TAVERN_COM1"] = setup.stdioCaller ? "stdio" : "nullmodem socket:3 telnet:0";
     if (setup.pty) {
-        extra["TERM"] = "xterm";
+        if (!extra.count("TERM")) extra["TERM"] = "xterm";
         if (!extra.count("TAVERN_CONSOLE") || extra["TAVERN_CONSOLE"] == "none") extra["TAVERN_CONSOLE"] = "tty";
         if (!extra.count("LANG")) extra["LANG"] = "C.UTF-8";
     }

@@ -20,7 +20,7 @@ struct RunSetup {
     bool holdLine = false;    // keep a copy of the program's end of the caller's line, as a BBS does,
                               // so that only a hang-up (not the exit) disconnects the caller
     int inheritFd = -1;       // a descriptor of the test's handed to the program as descriptor 4
-    bool pty = false;         // run on a pseudo-terminal with TERM=xterm, TAVERN_CONSOLE=tty
+    bool pty = false;         // run on a pseudo-terminal with TERM=xterm (unless env sets TERM), TAVERN_CONSOLE=tty
     int ptyRows = 25, ptyCols = 80;
 };
 
