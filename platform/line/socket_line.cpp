@@ -28,6 +28,8 @@ constexpr int kBacklog = 4;
 constexpr int kConnectTimeoutMs = 10000;
 constexpr long long kRingCheckMs = 5;
 constexpr int kRefusalsPerPump = 16;
+// What a caller hears who calls while the line is busy, before the close.
+constexpr char kBusyText[] = "This line is busy. Please call again later.\r\n";
 
 std::string Endpoint(const std::string& host, int port) {
     bool v6 = host.find(':') != std::string::npos;
@@ -249,11 +251,18 @@ void SocketLine::WatchRinging() {
     }
 }
 
-// A further caller while the line is busy is taken and closed at once.
+// A further caller while the line is busy is taken, told so in one line
+// and closed at once. What that caller sent first is read away, since a
+// close with unread bytes resets the connection and can lose the line.
 void SocketLine::RefuseCallers() {
     for (int i = 0; i < kRefusalsPerPump; ++i) {
         int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
+        char unread[256];
+        for (int k = 0; k < 4 && recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++k) {
+        }
+        send(fd, kBusyText, sizeof kBusyText - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+        shutdown(fd, SHUT_WR);
         close(fd);
     }
 }

@@ -370,9 +370,11 @@ TEST(ListeningLine, FirstOutputWaitsForTheCaller) {
     line->Drain();
     EXPECT_EQ(caller.Read(), kOffer + "Welcome");  // the offer comes first
 
-    // A second caller while the line is busy is refused at once.
+    // A second caller while the line is busy is told so and closed at once.
     Peer second{ConnectTo(port)};
+    second.Write("\xFF\xFB\x18");  // what a telnet may say first: read away, not reset
     line->Pump();
+    EXPECT_EQ(second.Read(), "This line is busy. Please call again later.\r\n");
     EXPECT_TRUE(second.AtEof());
     EXPECT_FALSE(line->Ring());
     EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Carrier);
