@@ -1,8 +1,10 @@
 // olm: the online-message door. The BBS runs it as "olm <node> [QUICK]".
 #include "door/message.h"
+#include "door/screencheck.h"
 #include "kit/session/startup.h"
 
 int main(int argc, char** argv) {
+    WarnWithoutDisplayFiles();
     KitMain(argc, argv);
     RunDoor();
     return 0;

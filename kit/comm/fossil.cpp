@@ -9,6 +9,7 @@
 #include "platform/crt/crt.h"
 #include "platform/dos/dos.h"
 #include "platform/hw/pc.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
@@ -69,6 +70,9 @@ void FossilDetect(int port) {
     WriteRule();
     CrtWriteLn("\xFE BBS closed with errors.");
     CrtWriteLn("\xFE Fossil driver is not loaded.");
+    // Here the FOSSIL serves the ports that have a line: name the setting.
+    if (!MachineHasLine(port))
+        CrtWriteLn("\xFE COM" + std::to_string(port) + " has no line: " + MachineLineSetting(port) + " is not set.");
     DosExit(1);
 }
 

@@ -25,16 +25,20 @@ constexpr int LowestNode = 1;
 constexpr int HighestNode = 225;
 constexpr int StartupErrorCode = 1;
 constexpr int StatusRows = 2;
+constexpr int UartDriver = 2;  // ComDriver
+constexpr int ComPorts = 8;
 
 // Local cursor just before the status line is first drawn.
 std::int16_t SavedCursorColumn = 0;
 std::int16_t SavedCursorRow = 0;
 
-[[noreturn]] void StartupReport(std::string_view line) {
+// The report, and a second line that says why when there is more to say.
+[[noreturn]] void StartupReport(std::string_view line, std::string_view why = {}) {
     CrtClrScr();
     CrtWriteLn(KitBanner);
     WriteRule();
     CrtWriteLn(std::string("\xFE ") + std::string(line));
+    if (!why.empty()) CrtWriteLn(std::string("\xFE ") + std::string(why));
     DosExit(StartupErrorCode);
 }
 
@@ -54,7 +58,29 @@ void CheckNodeArgument(const Str255& arg) {
 // file name uses the number's plain text.
 void CheckConfigFile(const Str255& tavern, const Str255& arg) {
     if (FileExists(tavern + "\\CONFIG." + arg)) return;
-    StartupReport((StripBackslash(tavern) + "\\CONFIG." + arg + " does not exist!").view());
+    // A drive letter that no folder stands for is the likelier mistake.
+    const std::string unset = DosUnsetDriveSetting(tavern.view());
+    const std::string why = unset.empty() ? "" : "Drive " + std::string(1, unset.back()) + ": has no " + unset;
+    StartupReport((StripBackslash(tavern) + "\\CONFIG." + arg + " does not exist!").view(), why);
+}
+
+// A node with a port whose COM port has no line would draw its screens for
+// nobody until the inactivity time-out: it ends here, as a bad setting
+// does. A FOSSIL node's own report says the same (FossilDetect); a session
+// the BBS marked local needs no line.
+void CheckPortLine() {
+    if (Config.ComBaud == 0 || Config.ComDriver != UartDriver || DoorInfo.LocalMode) return;
+    const int port = Config.ComPort;
+    if (MachineHasLine(port)) return;
+    const std::string node = IntToText(ThisNode, 0).str();
+    std::string line = "olm: ";
+    if (port < 1 || port > ComPorts)
+        line += "ComPort " + std::to_string(port) + " of node " + node + " is not one of COM1 to COM8";
+    else
+        line += MachineLineSetting(port) + ": not set, but COM" + std::to_string(port) + " is the port of node " +
+                node + " (ComBaud " + std::to_string(Config.ComBaud) + ")";
+    DosConsoleLine(line);
+    DosExit(StartupErrorCode);
 }
 
 void StartSession() {
@@ -131,6 +157,7 @@ void StartKit(int argc, char** argv) {
     if (!QuickStart) LoadStringTable();
     StartSession();
 
+    CheckPortLine();
     PortOpen();
     OpenStartupCapture();
 

@@ -34,6 +34,10 @@ int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate)
 // Checks every TAVERN_DRIVE_A .. TAVERN_DRIVE_Z that is set: each must name
 // an existing folder. False with a one-line message naming the setting.
 bool DosDriveSetup(std::string& error);
+// The setting a DOS name's drive lacks ("TAVERN_DRIVE_C" for C:\TAVERN
+// without TAVERN_DRIVE_C); empty when the name has no drive letter or its
+// drive is set.
+std::string DosUnsetDriveSetting(std::string_view dosName);
 
 // An open file. Reads are buffered so that byte- and line-wise reading costs
 // a few system calls per file, not one per byte.

@@ -130,3 +130,10 @@ bool DosDriveSetup(std::string& error) {
     }
     return true;
 }
+
+std::string DosUnsetDriveSetting(std::string_view dosName) {
+    if (dosName.size() < 2 || dosName[1] != ':' || !std::isalpha(static_cast<unsigned char>(dosName[0]))) return {};
+    std::string root;
+    if (DriveRoot(dosName[0], root)) return {};
+    return std::string(DriveVariablePrefix) + char(std::toupper(static_cast<unsigned char>(dosName[0])));
+}

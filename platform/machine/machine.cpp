@@ -66,7 +66,7 @@ void BeforeDelay() {
 bool OpenLines() {
     bool stdioLine = false;
     for (int com = 1; com <= ComPortCount; ++com) {
-        std::string name = "TAVERN_COM" + std::to_string(com);
+        std::string name = MachineLineSetting(com);
         std::string value = DosGetEnv(name);
         if (value.empty()) continue;
         LineSettings settings;
@@ -127,5 +127,9 @@ void MachineAttachLine(int com, std::unique_ptr<HostLine> line, int base, int ir
         DosExit(1);
     }
 }
+
+bool MachineHasLine(int com) { return MachineLine(com) != nullptr; }
+
+std::string MachineLineSetting(int com) { return "TAVERN_COM" + std::to_string(com); }
 
 HostLine* MachineLine(int com) { return ProcessMachine == nullptr ? nullptr : ProcessMachine->Line(com); }

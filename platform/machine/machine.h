@@ -4,9 +4,15 @@
 // and SIGTERM into a session end.
 #pragma once
 
+#include <string>
+
 // Reads every TAVERN_* host setting and sets the machine up. A bad setting
 // ends the process with a one-line report naming it and exit code 1.
 void MachineStart();
+// Whether COM port com has a host line, and the setting that gives it one
+// ("TAVERN_COM2"), for the report on a node whose port has none.
+bool MachineHasLine(int com);
+std::string MachineLineSetting(int com);
 // Flushes output to the lines, redraws the host view, then waits up to
 // clockMs of the clock's time for a byte on a line, a key, a connection or
 // a signal, delivering interrupts that become due.

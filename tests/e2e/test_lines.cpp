@@ -130,7 +130,7 @@ TEST_F(Lines, SecondCallerWhileBusyIsTurnedAway) {
     TcpCaller second(port);
     ASSERT_TRUE(second.connected());
     EXPECT_TRUE(second.WaitForEnd(5));
-    EXPECT_EQ(second.received, "");
+    EXPECT_EQ(second.received, "This line is busy. Please call again later.\r\n");
     // The first caller goes on as if nothing happened.
     first.Send("2\r\0still here\x18"s);
     ASSERT_TRUE(first.WaitFor("SENT", 10)) << first.received;

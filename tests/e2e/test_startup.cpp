@@ -2,6 +2,8 @@
 // kit without a door) on a BBS tree in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -68,6 +70,8 @@ TEST_F(Startup, ReportsOfTheStartUpChecks) {
         std::vector<std::string> args;
         std::string tavern;  // "" unsets it
         std::string line;
+        std::string why = "";  // a second line of the report
+        std::string driveC = "";  // TAVERN_DRIVE_C ("" unset)
     } cases[] = {
         {{}, "", env},
         {{"1"}, "", env},
@@ -80,14 +84,18 @@ TEST_F(Startup, ReportsOfTheStartUpChecks) {
         // The check uses the argument as typed.
         {{"07"}, home, home + "\\CONFIG.07 does not exist!"},
         // One trailing backslash is left out of the report.
-        {{"1"}, "C:\\BBS\\", "C:\\BBS\\CONFIG.1 does not exist!"},
+        // A drive that no folder stands for is named.
+        {{"1"}, "C:\\BBS\\", "C:\\BBS\\CONFIG.1 does not exist!", "Drive C: has no TAVERN_DRIVE_C"},
+        {{"1"}, "c:\\BBS", "c:\\BBS\\CONFIG.1 does not exist!", "Drive C: has no TAVERN_DRIVE_C"},
+        {{"1"}, "C:\\BBS", "C:\\BBS\\CONFIG.1 does not exist!", "", tree.root.path},
     };
     tree.WriteConfig(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line + " / " + (c.args.empty() ? "" : c.args[0]));
-        ProbeRun r = Probe(c.args, {{"TAVERN", c.tavern}});
+        ProbeRun r = Probe(c.args, {{"TAVERN", c.tavern}, {"TAVERN_DRIVE_C", c.driveC}});
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, StartupReport(c.line));
+        if (c.why.empty()) EXPECT_EQ(r.err, StartupReport(c.line));
+        else EXPECT_EQ(r.err, Report("TAVERN UART doorkit Version 1.1Beta", {"\xFE " + c.line, "\xFE " + c.why}));
     }
 }
 
@@ -281,6 +289,86 @@ TEST_F(Startup, CloseDoorWithAPortHangsUpOnlyWhenAsked) {
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.caller, c.caller);
         EXPECT_EQ(r.err, Report(CloseBanner, c.lines));
+    }
+}
+
+// Setup mistakes of a sysop end the door with a report that says what is
+// wrong and an exit code that is not success, before the caller gets a
+// byte; the door itself (olm, not the kit alone) runs each.
+TEST_F(Startup, SetupMistakesSayWhatIsWrong) {
+    struct Case {
+        const char* name;
+        void (*mistake)(BbsTree& tree, RunSetup& setup);
+        int code;
+        std::vector<std::string> says;  // lines of standard error
+    };
+    const Case cases[] = {
+        {"no door information file",
+         [](BbsTree& t, RunSetup&) { std::remove((t.system + "/TAVDOOR.1").c_str()); }, 2,
+         {"Runtime error 2: door information file not found: C:\\SYSTEM\\TAVDOOR.1"}},
+        {"SystemDir missing",
+         [](BbsTree& t, RunSetup&) {
+             SetText(t.config.SystemDir, "C:\\NOWHERE");
+             t.WriteConfig(1);
+         },
+         3, {"Runtime error 3: door information folder not found: C:\\NOWHERE\\TAVDOOR.1"}},
+        {"port node without its line",
+         [](BbsTree& t, RunSetup& s) {
+             t.config.ComBaud = 38400;
+             t.WriteConfig(1);
+             s.caller = false;
+         },
+         1, {"olm: TAVERN_COM1: not set, but COM1 is the port of node 1 (ComBaud 38400)"}},
+        {"line on another port",
+         [](BbsTree& t, RunSetup&) {
+             t.config.ComBaud = 38400;
+             t.config.ComPort = 2;
+             t.WriteConfig(1);
+         },
+         1, {"olm: TAVERN_COM2: not set, but COM2 is the port of node 1 (ComBaud 38400)"}},
+        {"FOSSIL node without its line",
+         [](BbsTree& t, RunSetup& s) {
+             t.config.ComBaud = 38400;
+             t.config.ComDriver = 1;
+             t.WriteConfig(1);
+             s.caller = false;
+         },
+         1, {"\xE2\x96\xA0 Fossil driver is not loaded.", "\xE2\x96\xA0 COM1 has no line: TAVERN_COM1 is not set."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BbsTree t{1};
+        t.config.ComPort = 1;
+        t.config.ComDriver = 2;
+        SetText(t.config.SystemDir, "C:\\SYSTEM");
+        t.WriteAll(1);
+        RunSetup setup = OlmSetup(t.home, t.door);
+        setup.env["TAVERN_DRIVE_C"] = t.home;
+        c.mistake(t, setup);
+        Process p(setup);
+        EXPECT_EQ(p.Wait(10), c.code) << p.err;
+        p.Drain();
+        for (const std::string& line : c.says) EXPECT_NE(p.err.find(line + "\n"), std::string::npos) << p.err;
+        EXPECT_EQ(p.caller, "");
+    }
+}
+
+// A door started in a folder without its display files says so in one
+// line that names the folder, then runs as it always did.
+TEST_F(Startup, NoDisplayFilesInTheFolderIsWarnedOf) {
+    tree.config.ComBaud = 38400;
+    tree.config.ComDriver = 2;
+    tree.config.ComPort = 1;
+    tree.WriteAll(1);
+    for (bool withScreens : {false, true}) {
+        SCOPED_TRACE(withScreens);
+        if (withScreens) tree.WriteMarkerScreens();
+        Process p(OlmSetup(tree.home, tree.door));
+        p.Send("\r");  // no node: the door ends
+        EXPECT_EQ(p.Wait(10), 0) << p.err;
+        const std::string warning = "olm: warning: none of the door's display files (OLM*) is in " +
+                                    std::filesystem::canonical(tree.door).string() + "; it runs without its screens\n";
+        EXPECT_EQ(p.err.find(warning) != std::string::npos, !withScreens) << p.err;
     }
 }
 

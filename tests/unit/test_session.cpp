@@ -139,7 +139,7 @@ TEST_F(SessionFiles, DoorInformationComesFromSxDoorOnlyWhenAsked) {
         const char* user;
     } cases[] = {
         {false, true, true, "TAV USER"}, {true, true, true, "SX USER"}, {true, true, false, "TAV USER"},
-        {true, false, false, ""},        {false, false, true, ""},
+        {true, false, true, "SX USER"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.useSxDoor << c.tavDoor << c.sxDoor);
@@ -157,6 +157,33 @@ TEST_F(SessionFiles, DoorInformationComesFromSxDoorOnlyWhenAsked) {
         Config.UseSxDoor = c.useSxDoor;
         ReadDoorInfo();
         EXPECT_EQ(DoorInfo.UserName.str(), c.user);
+    }
+}
+
+// Without a door information record there is no caller to serve: the run
+// ends as a failed open does, naming the file, with the DOS error as exit
+// code (not as a session that ended well).
+TEST_F(SessionFiles, MissingDoorInformationEndsTheRunWithTheDosError) {
+    struct Case {
+        bool useSxDoor, sxDoor;
+        const char* systemDir;  // "" for the tree's own
+        int code;
+        std::string report;
+    } cases[] = {
+        {false, false, "", 2, "Runtime error 2: door information file not found: .*TAVDOOR\\.1"},
+        {false, true, "", 2, "Runtime error 2: door information file not found: .*TAVDOOR\\.1"},
+        {true, false, "", 2, "Runtime error 2: door information file not found: .*TAVDOOR\\.1"},
+        {false, false, "NOWHERE", 3, "Runtime error 3: door information folder not found: NOWHERE.TAVDOOR\\.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        std::remove((tree.system + "/TAVDOOR.1").c_str());
+        std::remove((tree.system + "/SXDOOR.1").c_str());
+        if (c.sxDoor) tree.WriteDoorInfo(1, "SXDOOR");
+        Config.UseSxDoor = c.useSxDoor;
+        if (*c.systemDir) SetText(Config.SystemDir, c.systemDir);
+        EXPECT_EXIT(ReadDoorInfo(), ::testing::ExitedWithCode(c.code), c.report);
+        Config = tree.config;
     }
 }
 
