@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/input/watchdog.h"
 #include "kit/output/output.h"
 #include "kit/session/globals.h"
 #include "kit/util/byteset.h"
@@ -56,7 +57,13 @@ bool AtFileEnd(DosFile& f) {
     return !DosPeekByte(f, b) || b == CtrlZ;
 }
 
-bool ListingGoesOn(DosFile& f) { return !AtFileEnd(f) && !Session->DisplayFilesOff; }
+// A lost carrier or a requested end stops a listing at its next line (or
+// after a buffer of a line without an end) and ends the session as
+// the next wait would: a huge file never outlasts a hang-up or SIGTERM.
+bool ListingGoesOn(DosFile& f) {
+    EndIfCarrierGone();
+    return !AtFileEnd(f) && !Session->DisplayFilesOff;
+}
 
 // The caller's "N" at a more prompt stops the listing after this line.
 bool StopRequested() {
@@ -88,6 +95,8 @@ void ShowDisplayLine(DosFile& f) {
         }
         DosSkip(f, stop);
         if (stop < ahead.size()) break;
+        // A line without an end in this buffer: the session may be over.
+        EndIfCarrierGone();
     }
     if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
     Print(chunk);

@@ -54,12 +54,10 @@ NodeStatusRecord BuildNodeStatus(std::uint8_t status, const Str255& activity) {
 void WriteNodeStatus(std::uint8_t status, const Str255& activity) {
     NodeStatusRecord rec = BuildNodeStatus(status, activity);
     Str255 name = NodeStatusName(Config, ThisNode);
-    // Written over the old record in place, never truncated first: another
-    // node reading the file at this moment finds a whole record.
-    DosFile f;
-    if (DosOpenUpdate(f, name.view()) != DosOk) return;
-    if (DosWriteAt(f, 0, &rec, sizeof rec) == DosOk) DosTruncate(f, sizeof rec);
-    DosClose(f);
+    // Replaced whole through a temporary file: another node reading at this
+    // moment finds the old record or the new one, never an empty or short
+    // one. A failed write is skipped without a word, as the kit always did.
+    DosReplaceFile(name.view(), &rec, sizeof rec);
 }
 
 int ReadNodeStatus(const ConfigRecord& config, NodeStatusRecord& target, std::uint8_t node) {

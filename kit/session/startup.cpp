@@ -9,6 +9,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/statusline.h"
 #include "kit/output/capture.h"
+#include "kit/session/closedoor.h"
 #include "kit/session/config.h"
 #include "kit/session/doorinfo.h"
 #include "kit/session/globals.h"
@@ -135,9 +136,15 @@ void SetTextArea() {
 void WriteRule() { CrtWriteLn(std::string(76, '\xC4')); }
 
 void KitMain(int argc, char** argv) {
+    // Before anything else: a BBS's SIGTERM or a sysop's SIGUSR1 in the
+    // first moments must not kill the process.
+    PlatformCatchSignals();
     MachineStart();
     UartReset();
     StartKit(argc, argv);
+    // An end requested during start-up ends the run now that it can end
+    // cleanly (the node marked inactive, the line hung up).
+    if (PlatformEndRequested()) CloseDoor(0, "Lost carrier", true);
 }
 
 void StartKit(int argc, char** argv) {

@@ -1,14 +1,9 @@
 #include "platform/crt/screen_dump.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
 #include "platform/crt/glyphs.h"
 #include "platform/crt/screen_model.h"
 #include "platform/dos/cp437.h"
+#include "platform/dos/dos.h"
 
 std::string FormatScreenDump(const ScreenModel& screen) {
     static constexpr char Hex[] = "0123456789ABCDEF";
@@ -30,19 +25,8 @@ std::string FormatScreenDump(const ScreenModel& screen) {
     return out;
 }
 
+// The temporary file is made new beside the dump (never a name that a link
+// or a FIFO planted in advance could stand at), then renamed over it.
 bool WriteFileReplacing(const std::string& path, const std::string& content) {
-    const std::string temp = path + ".tmp." + std::to_string(getpid());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    bool ok = close(fd) == 0 && done == content.size();
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    return DosReplaceHostFile(path, content.data(), content.size()) == DosOk;
 }

@@ -154,6 +154,15 @@ void DosConsoleLine(std::string_view line);
 // overwrite each other's data.
 int DosOpenAppendOrCreate(DosFile& f, std::string_view dosName);
 
+// Replaces the file's content whole: written to a temporary file in its
+// folder, then renamed over it, so no reader ever meets the file empty or
+// short and a failed write (a full disk) leaves the old content. What stands
+// at the name must be a regular file this process may write, and not a
+// symlink (5, and nothing written). The host form is for files named by a
+// host path (the screen dump).
+int DosReplaceFile(std::string_view dosName, const void* data, std::size_t size);
+int DosReplaceHostFile(const std::string& host, const void* data, std::size_t size);
+
 // Whole-file fcntl write lock on an open file, as every writer and reader of
 // a shared message file takes it: tried without blocking, then again every
 // DosLockRetryMs of the clock (each pause through DosDelay, so the lines are

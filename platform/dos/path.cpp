@@ -97,13 +97,30 @@ int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate)
     } else if (IsSeparator(rest[0])) {
         folder = "/";
     }
+    std::string start = folder;
     bool endsInFolder = IsSeparator(dosName.back()) || dosName.back() == ':';
     std::vector<std::string_view> parts = Components(rest);
+    // The folders walked so far below the start, for "..": as on DOS, ".."
+    // at the root of a drive stays there (so does ".." at "/"), and a name
+    // cannot climb out of the drive's folder.
+    const bool rooted = !folder.empty();
+    std::vector<std::string> walked;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         bool last = k + 1 == parts.size() && !endsInFolder;
+        if (parts[k] == "..") {
+            if (!walked.empty()) {
+                walked.pop_back();
+                folder = walked.empty() ? start : walked.back();
+            } else if (!rooted) {
+                folder = Join(folder, "..");
+                start = folder;
+            }
+            continue;
+        }
         std::string next;
         if (Lookup(folder, parts[k], !last, next)) {
             folder = next;
+            walked.push_back(folder);
             continue;
         }
         if (!last) return DosPathNotFound;

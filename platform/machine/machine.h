@@ -24,11 +24,17 @@ bool PlatformEndRequested();
 // tells whether the run is to end.
 bool PlatformLineWaitAbort();
 
+// The first thing a process does: SIGHUP and SIGTERM ask for the end and
+// SIGUSR1 for a screen dump from here on (each also unblocked), SIGPIPE and
+// SIGXFSZ are ignored. What arrives before the machine is set up is kept
+// for the session's first wait.
+void PlatformCatchSignals();
 // The wait's side of start-up: SIGPIPE and SIGXFSZ ignored, SIGHUP and SIGTERM ask for
 // the end, SIGUSR1 for a screen dump, each waking a wait in progress; the
 // bound machine's services wait through PlatformWait. hostConsole: the
-// wait also serves the host view and its keyboard. Clears an earlier end
-// request, so a fresh headless machine starts clean.
+// wait also serves the host view and its keyboard. Without
+// PlatformCatchSignals first, it clears an earlier end request, so a fresh
+// headless machine starts clean.
 void PlatformWaitSetup(bool hostConsole);
 // Writes every line's buffered output and reads what has arrived, without
 // waiting.

@@ -59,13 +59,19 @@ bool MakeWakePipe() {
     return true;
 }
 
+// Without SA_RESTART: a system call the signal interrupts returns EINTR, so
+// a call that could wait long ends and its loop sees the end request.
 void Catch(int sig, void (*handler)(int)) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    sa.sa_flags = 0;
     sigaction(sig, &sa, nullptr);
 }
+
+// Set once the process caught its signals at its very start: what arrived
+// since then is kept for the session.
+bool CaughtAtStart = false;
 
 void DrainWakePipe() {
     char buf[64];
@@ -205,14 +211,10 @@ void WaitHost(int hostMs) {
 
 }  // namespace
 
-void PlatformWaitSetup(bool hostConsole) {
-    HostConsole = hostConsole;
-    EndSignalled = 0;
-    DumpSignalled = 0;
-    HungFd.fill(-1);
-    HungConsoleFd = -1;
+namespace {
+
+void InstallHandlers() {
     if (MakeWakePipe()) {
-        DrainWakePipe();
         Catch(SIGHUP, OnEndSignal);
         Catch(SIGTERM, OnEndSignal);
         Catch(SIGUSR1, OnDumpSignal);
@@ -221,6 +223,33 @@ void PlatformWaitSetup(bool hostConsole) {
     // A write past the file-size limit then fails with EFBIG, which the
     // DOS layer reports as a disk write error, instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A BBS may start its doors with these blocked; they are the door's
+    // way to hear that it is to end.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace
+
+void PlatformCatchSignals() {
+    InstallHandlers();
+    CaughtAtStart = true;
+}
+
+void PlatformWaitSetup(bool hostConsole) {
+    HostConsole = hostConsole;
+    if (!CaughtAtStart) {
+        EndSignalled = 0;
+        DumpSignalled = 0;
+        InstallHandlers();
+        DrainWakePipe();
+    }
+    HungFd.fill(-1);
+    HungConsoleFd = -1;
     if (Machine* m = BoundMachine()) {
         m->waitHook = WaitHost;
         m->endRequested = PlatformEndRequested;

@@ -192,8 +192,8 @@ TEST_F(SessionFiles, ShortDoorInformationEndsTheRun) {
     EXPECT_EXIT(ReadDoorInfo(), ::testing::ExitedWithCode(100), "Runtime error 100");
 }
 
-TEST_F(SessionFiles, NodeStatusIsWrittenInPlaceFromTheRecords) {
-    // An old, longer file: overwritten in place and cut to one record.
+TEST_F(SessionFiles, NodeStatusIsReplacedWholeFromTheRecords) {
+    // An old, longer file: replaced by one record, its mode kept.
     tree.WriteFile(NodeFile(1), std::string(300, '\xAA'));
     struct stat before {};
     ASSERT_EQ(stat(NodeFile(1).c_str(), &before), 0);
@@ -214,7 +214,7 @@ TEST_F(SessionFiles, NodeStatusIsWrittenInPlaceFromTheRecords) {
     ASSERT_EQ(bytes.size(), 106u);
     struct stat after {};
     ASSERT_EQ(stat(NodeFile(1).c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
 
     NodeStatusRecord rec;
     std::memcpy(static_cast<void*>(&rec), bytes.data(), sizeof rec);
