@@ -192,8 +192,7 @@ TEST_F(Faults, CallerGoneInTheMiddleOfAHugeDisplayFile) {
         int code = p.Wait(10);
         double took = Now() - cutAt;
         EXPECT_EQ(code, 0) << p.err;
-        // The rest of the file still goes through the output path (to the
-        // local screen) before the next wait notices the loss.
+        // The listing stops at its next line once the loss is noticed.
         EXPECT_LT(took, 5.0);
         if (c.pty) EXPECT_TRUE(p.WaitForPty("Lost carrier", 1));
         else EXPECT_NE(p.err.find("Lost carrier"), std::string::npos) << p.err;
@@ -305,6 +304,9 @@ TEST_F(Faults, FullDisksAndMissingOrReadOnlyFolders) {
          0, "hi", [](Faults& f) { EXPECT_FALSE(f.bbs.Exists(f.bbs.log)); }, true},
         {"node status on a full disk", {"--fsize", "50"}, [](Faults&) {}, hangUpInEditor, 0, "Lost carrier",
          [](Faults& f) { EXPECT_EQ(f.bbs.ReadFile(f.bbs.system + "/NODE.1").size(), sizeof(NodeStatusRecord)); }},
+        {"no node status yet on a full disk", {"--fsize", "50"},
+         [](Faults& f) { std::remove((f.bbs.system + "/NODE.1").c_str()); }, hangUpInEditor, 0, "Lost carrier",
+         [](Faults& f) { EXPECT_FALSE(f.bbs.Exists(f.bbs.system + "/NODE.1")); }},
         {"node status read-only", {"--obey-modes"},
          [](Faults& f) { chmod((f.bbs.system + "/NODE.1").c_str(), 0444); }, hangUpInEditor, 0, "Lost carrier",
          [](Faults& f) { EXPECT_EQ(f.NodeStatus(1), 6); }},

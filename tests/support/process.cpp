@@ -92,6 +92,15 @@ Process::Process(const RunSetup& setup) {
         }
         for (int fd = setup.inheritFd >= 0 ? 5 : 4; fd < 256; ++fd) close(fd);
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(127);
+        if (!setup.pendingSignals.empty()) {
+            // Blocked and raised: they reach the program the moment it
+            // unblocks them, as if sent in its first instant.
+            sigset_t set;
+            sigemptyset(&set);
+            for (int sig : setup.pendingSignals) sigaddset(&set, sig);
+            sigprocmask(SIG_BLOCK, &set, nullptr);
+            for (int sig : setup.pendingSignals) raise(sig);
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

@@ -22,6 +22,7 @@ struct RunSetup {
     int inheritFd = -1;       // a descriptor of the test's handed to the program as descriptor 4
     bool pty = false;         // run on a pseudo-terminal with TERM=xterm (unless env sets TERM), TAVERN_CONSOLE=tty
     int ptyRows = 25, ptyCols = 80;
+    std::vector<int> pendingSignals;  // blocked and raised before the exec: already there at the start
 };
 
 // The default environment of a test run: TAVERN=home, no view, the test

@@ -94,6 +94,11 @@ TEST_F(DosTree, HostPathMapsDrivesCaseAndMissingParts) {
         {"C:\\TAVERN\\NOPE\\SXPAGE.3", true, DosPathNotFound, ""},
         {c + "/TAVERN/SYSTEM/node.1", false, DosOk, Host("TAVERN/SYSTEM/NODE.1")},
         {c + "\\tavern\\text\\STRS0.7", false, DosOk, Host("TAVERN/text/strs0.7")},
+        // ".." goes up a folder, and at the root of a drive stays there.
+        {"C:\\TAVERN\\SYSTEM\\..\\TEXT\\STRS0.7", false, DosOk, Host("TAVERN/text/strs0.7")},
+        {"C:\\..\\TAVERN\\SYSTEM\\NODE.1", false, DosOk, Host("TAVERN/SYSTEM/NODE.1")},
+        {"C:\\TAVERN\\..\\..\\..\\TAVERN\\SYSTEM\\NODE.1", false, DosOk, Host("TAVERN/SYSTEM/NODE.1")},
+        {"C:\\..\\ELSEWHERE.TXT", true, DosOk, Host("ELSEWHERE.TXT")},
     };
     for (const Case& k : cases) {
         std::string host = "unchanged";

@@ -1,0 +1,244 @@
+// What the door meets in the BBS's tree, end to end on the real binary:
+// FIFOs, devices, folders and symlinks planted at the names it reads and
+// writes, display files too long to finish after a hang-up, and signals
+// that arrive before the door has set itself up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/bbs.h"
+#include "tests/support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A caller on node 1 (status 6) who may send to node 2.
+class TreeFiles : public ::testing::Test {
+public:
+    BbsTree bbs{1};
+    std::string outside = bbs.Path("OUTSIDE");
+
+    void SetUp() override {
+        bbs.config.ComBaud = 38400;
+        SetText(bbs.info.Emulation, "ANS");
+        bbs.WriteAll(1);
+        bbs.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
+        bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
+        bbs.WriteMarkerScreens();
+        fs::create_directories(outside);
+        bbs.WriteFile(outside + "/victim", "OUTSIDE");
+    }
+
+    int NodeStatus(int node) {
+        std::string rec = bbs.ReadFile(bbs.system + "/NODE." + std::to_string(node));
+        return rec.size() == sizeof(NodeStatusRecord) ? static_cast<unsigned char>(rec[71]) : -1;
+    }
+    void Fifo(const std::string& path) {
+        fs::remove(path);
+        mkfifo(path.c_str(), 0644);
+    }
+    void Link(const std::string& target, const std::string& path) {
+        fs::remove(path);
+        fs::create_symlink(target, path);
+    }
+};
+
+void Send(Process& p, const std::string& keys) {
+    p.WaitFor("ASK ", 10);
+    p.Send(keys);
+}
+
+void HangUpInEditor(Process& p) {
+    p.WaitFor("ASK ", 10);
+    p.Send("2\rhalf");
+    p.WaitFor("half", 10);
+    p.CloseCaller();
+}
+
+// None of these holds the door: a file that may be missing reads as
+// missing, one that must be there (or is written) gives the runtime error;
+// a symlink at a name the door writes is never followed out of the tree.
+TEST_F(TreeFiles, PlantedNamesNeitherHoldTheDoorNorLeadOutOfTheTree) {
+    struct Case {
+        const char* name;
+        std::function<void(TreeFiles&)> plant;
+        std::function<void(Process&)> drive;
+        int code;
+        std::string console;  // the last line's start for a runtime error, else a text shown
+        std::function<void(TreeFiles&)> check;
+    };
+    auto unchanged = [](TreeFiles& t) {
+        EXPECT_EQ(t.bbs.ReadFile(t.outside + "/victim"), "OUTSIDE");
+        EXPECT_FALSE(t.bbs.Exists(t.outside + "/new"));
+    };
+    auto delivered = [](TreeFiles& t) {
+        EXPECT_EQ(t.bbs.ReadFile(t.bbs.system + "/SXPAGE.2"), "\r\nhello\r\n\r\n");
+    };
+    const std::vector<Case> cases = {
+        {"OLMTOP.PCB a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.door + "/OLMTOP.PCB"); }, [](Process& p) { Send(p, "2\rhello\x18"); },
+         0, "", delivered},
+        {"OLMTOP.PCB a link to /dev/zero", [](TreeFiles& t) { t.Link("/dev/zero", t.bbs.door + "/OLMTOP.PCB"); },
+         [](Process& p) { Send(p, "2\rhello\x18"); }, 0, "", delivered},
+        {"the string table a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.text + "/STRS1.1"); },
+         [](Process& p) { Send(p, "2\rhello\x18"); }, 0, "", delivered},
+        {"the door information a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.system + "/TAVDOOR.1"); },
+         [](Process&) {}, 0, "", [](TreeFiles&) {}},
+        {"SXPAGE.2 a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.system + "/SXPAGE.2"); },
+         [](Process& p) { Send(p, "2\rhello\x18"); }, 5, "Runtime error 5: open: ", [](TreeFiles&) {}},
+        {"SXPAGE.2 a dangling link", [](TreeFiles& t) { t.Link(t.outside + "/new", t.bbs.system + "/SXPAGE.2"); },
+         [](Process& p) { Send(p, "2\rhello\x18"); }, 5, "Runtime error 5: open: ", unchanged},
+        {"SXPAGE.2 a link to a file", [](TreeFiles& t) { t.Link(t.outside + "/victim", t.bbs.system + "/SXPAGE.2"); },
+         [](Process& p) { Send(p, "2\rhello\x18"); }, 5, "Runtime error 5: open: ", unchanged},
+        {"NODE.1 a link to a record",
+         [](TreeFiles& t) {
+             t.bbs.WriteFile(t.outside + "/record", std::string(sizeof(NodeStatusRecord), '\x06'));
+             t.Link(t.outside + "/record", t.bbs.system + "/NODE.1");
+         },
+         HangUpInEditor, 0, "Lost carrier",
+         [](TreeFiles& t) {
+             EXPECT_EQ(t.bbs.ReadFile(t.outside + "/record"), std::string(sizeof(NodeStatusRecord), '\x06'));
+             EXPECT_TRUE(fs::is_symlink(t.bbs.system + "/NODE.1"));
+         }},
+        {"NODE.1 a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.system + "/NODE.1"); }, HangUpInEditor, 0, "Lost carrier",
+         [](TreeFiles& t) { EXPECT_TRUE(fs::is_fifo(t.bbs.system + "/NODE.1")); }},
+        {"the capture file a link",
+         [](TreeFiles& t) {
+             t.bbs.info.CaptureOn = 1;
+             t.bbs.WriteDoorInfo(1);
+             t.Link(t.outside + "/new", t.bbs.log + "/TAVCAP.1");
+         },
+         [](Process&) {}, 5, "Runtime error 5: create: ", unchanged},
+        {"SystemDir a linked folder",
+         [](TreeFiles& t) {
+             fs::rename(t.bbs.system, t.outside + "/SYSTEM");
+             fs::create_directory_symlink(t.outside + "/SYSTEM", t.bbs.system);
+         },
+         [](Process& p) { Send(p, "2\rhello\x18"); }, 0, "", delivered},
+    };
+    const std::vector<std::string> planted = {bbs.door + "/OLMTOP.PCB", bbs.text + "/STRS1.1",
+                                              bbs.system + "/TAVDOOR.1", bbs.system + "/SXPAGE.2",
+                                              bbs.system + "/NODE.1",    bbs.log + "/TAVCAP.1"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the last case planted goes first: writing the fixture's files
+        // into a FIFO would wait for a reader.
+        for (const std::string& path : planted) fs::remove(path);
+        SetUp();
+        c.plant(*this);
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.env["TAVERN_CLOCK_RATE"] = "4";  // the hang-up's second passes sooner
+        Process p(setup);
+        c.drive(p);
+        EXPECT_EQ(p.Wait(10), c.code) << p.err;
+        std::size_t end = p.err.find_last_not_of("\r\n");
+        std::size_t start = end == std::string::npos ? 0 : p.err.find_last_of('\n', end);
+        std::string last = end == std::string::npos ? "" : p.err.substr(start == std::string::npos ? 0 : start + 1);
+        if (c.console.rfind("Runtime error", 0) == 0) EXPECT_EQ(last.rfind(c.console, 0), 0u) << p.err;
+        else EXPECT_EQ(p.err.find("Runtime error"), std::string::npos) << p.err;
+        if (!c.console.empty()) EXPECT_NE(p.err.find(c.console), std::string::npos) << p.err;
+        c.check(*this);
+        if (fs::is_symlink(bbs.system)) {
+            fs::remove(bbs.system);
+            fs::rename(outside + "/SYSTEM", bbs.system);
+        }
+        bbs.info.CaptureOn = 0;
+    }
+}
+
+// The screen dump is a name the door writes: a link there is refused at
+// start-up, and what it points to stays as it was.
+TEST_F(TreeFiles, AScreenDumpLinkIsRefused) {
+    const std::string dump = bbs.Path("screen.txt");
+    Link(outside + "/victim", dump);
+    RunSetup setup = OlmSetup(bbs.home, bbs.door);
+    setup.env["TAVERN_SCREEN_DUMP"] = dump;
+    Process p(setup);
+    EXPECT_EQ(p.Wait(10), 1) << p.err;
+    EXPECT_NE(p.err.find("TAVERN_SCREEN_DUMP"), std::string::npos) << p.err;
+    EXPECT_EQ(bbs.ReadFile(outside + "/victim"), "OUTSIDE");
+}
+
+// A display file far longer than the session: once the caller is gone or
+// the BBS asked for the end, the listing stops at its next line (or after a
+// chunk of a line without line ends) and the session ends as at a wait;
+// the end of the file is never shown (the capture file, which gets all
+// the door shows, tells).
+TEST_F(TreeFiles, ADisplayFileStopsOnceTheSessionIsOver) {
+    bbs.info.CaptureOn = 1;
+    bbs.WriteDoorInfo(1);
+    const std::string capture = bbs.log + "/TAVCAP.1";
+    const std::string top = bbs.door + "/OLMTOP.PCB";
+    std::string lines;
+    for (int i = 1; lines.size() < 8 * 1024 * 1024; ++i)
+        lines += "@X1E LINE " + std::to_string(i) + " of a display file much longer than any screen\r\n";
+    lines += "THE END";
+    std::string oneLine = "START " + std::string(8 * 1024 * 1024, 'x') + "THE END";
+    struct Case {
+        const char* name;
+        const std::string* file;
+        const char* shown;  // seen by the caller before the cut
+        int signal;         // 0: the caller hangs up
+    } cases[] = {
+        {"lines, hang-up", &lines, "LINE 100 ", 0},
+        {"lines, SIGTERM", &lines, "LINE 100 ", SIGTERM},
+        {"no line ends, hang-up", &oneLine, "START xxx", 0},
+        {"no line ends, SIGHUP", &oneLine, "START xxx", SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bbs.WriteFile(top, *c.file);
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.env["TAVERN_CLOCK_RATE"] = "4";
+        Process p(setup);
+        ASSERT_TRUE(p.WaitFor(c.shown, 10)) << p.err;
+        if (c.signal) p.Signal(c.signal);
+        else p.CloseCaller();
+        EXPECT_EQ(p.Wait(20), 0) << p.err;
+        EXPECT_NE(p.err.find("Lost carrier"), std::string::npos) << p.err;
+        EXPECT_EQ(NodeStatus(1), 0);
+        // The local screen at the exit: the listing did not go on to the end.
+        const std::string captured = bbs.ReadFile(capture);
+        EXPECT_NE(captured.find(c.file == &lines ? "LINE 100 " : "START xxx"), std::string::npos);
+        EXPECT_EQ(captured.find("THE END"), std::string::npos);
+    }
+}
+
+// Signals that are there before the door's first instruction (blocked by
+// the starter, as they might be, and already raised): the screen dump
+// request does not kill the door, and an end request ends the run as soon
+// as start-up is through, the node left inactive.
+TEST_F(TreeFiles, SignalsAtTheVeryStart) {
+    struct Case {
+        const char* name;
+        std::vector<int> signals;
+        bool ends;
+    } cases[] = {
+        {"SIGUSR1", {SIGUSR1}, false},
+        {"SIGTERM", {SIGTERM}, true},
+        {"SIGHUP", {SIGHUP}, true},
+        {"all three", {SIGUSR1, SIGTERM, SIGHUP}, true},
+    };
+    const std::string dump = bbs.Path("screen.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.env["TAVERN_SCREEN_DUMP"] = dump;
+        setup.env["TAVERN_CLOCK_RATE"] = "4";
+        setup.pendingSignals = c.signals;
+        Process p(setup);
+        if (!c.ends) Send(p, "\r");
+        EXPECT_EQ(p.Wait(10), 0) << p.err;
+        EXPECT_EQ(p.err.find("Lost carrier") != std::string::npos, c.ends) << p.err;
+        if (c.ends) EXPECT_EQ(p.caller.find("TOP"), std::string::npos);
+        if (c.ends) EXPECT_EQ(NodeStatus(1), 0);
+    }
+}
+
+}  // namespace
