@@ -140,9 +140,14 @@ TEST_F(TreeFiles, PlantedNamesNeitherHoldTheDoorNorLeadOutOfTheTree) {
         std::size_t end = p.err.find_last_not_of("\r\n");
         std::size_t start = end == std::string::npos ? 0 : p.err.find_last_of('\n', end);
         std::string last = end == std::string::npos ? "" : p.err.substr(start == std::string::npos ? 0 : start + 1);
-        if (c.console.rfind("Runtime error", 0) == 0) EXPECT_EQ(last.rfind(c.console, 0), 0u) << p.err;
-        else EXPECT_EQ(p.err.find("Runtime error"), std::string::npos) << p.err;
-        if (!c.console.empty()) EXPECT_NE(p.err.find(c.console), std::string::npos) << p.err;
+        if (c.console.rfind("Runtime error", 0) == 0) {
+            EXPECT_EQ(last.rfind(c.console, 0), 0u) << p.err;
+        } else {
+            EXPECT_EQ(p.err.find("Runtime error"), std::string::npos) << p.err;
+        }
+        if (!c.console.empty()) {
+            EXPECT_NE(p.err.find(c.console), std::string::npos) << p.err;
+        }
         c.check(*this);
         if (fs::is_symlink(bbs.system)) {
             fs::remove(bbs.system);
@@ -236,8 +241,10 @@ TEST_F(TreeFiles, SignalsAtTheVeryStart) {
         if (!c.ends) Send(p, "\r");
         EXPECT_EQ(p.Wait(10), 0) << p.err;
         EXPECT_EQ(p.err.find("Lost carrier") != std::string::npos, c.ends) << p.err;
-        if (c.ends) EXPECT_EQ(p.caller.find("TOP"), std::string::npos);
-        if (c.ends) EXPECT_EQ(NodeStatus(1), 0);
+        if (c.ends) {
+            EXPECT_EQ(p.caller.find("TOP"), std::string::npos);
+            EXPECT_EQ(NodeStatus(1), 0);
+        }
     }
 }
 

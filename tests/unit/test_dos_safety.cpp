@@ -112,7 +112,9 @@ TEST_F(PlantedNames, WritesAreRefusedAndNothingOutsideChanges) {
             p.plant(at, outside);
             EXPECT_EQ(w.run(dosName), DosAccessDenied);
             EXPECT_FALSE(fs::exists(outside + "/new"));
-            if (fs::exists(outside + "/victim")) EXPECT_EQ(Slurp(outside + "/victim"), "OUTSIDE");
+            if (fs::exists(outside + "/victim")) {
+                EXPECT_EQ(Slurp(outside + "/victim"), "OUTSIDE");
+            }
             EXPECT_EQ(TreeEntries(), std::vector<std::string>{"NAME.1"});  // no temporary file left
         }
     }
@@ -149,7 +151,9 @@ TEST_F(PlantedNames, AFailedReplaceLeavesTheOldFileOrNone) {
         if (c.existed) Put(at, std::string(106, 'O'));
         EXPECT_EXIT(ReplacePastTheLimit(dosName), ::testing::ExitedWithCode(DosDiskWriteError), "");
         EXPECT_EQ(fs::exists(at), c.existed);
-        if (c.existed) EXPECT_EQ(Slurp(at), std::string(106, 'O'));
+        if (c.existed) {
+            EXPECT_EQ(Slurp(at), std::string(106, 'O'));
+        }
         EXPECT_EQ(TreeEntries().size(), c.existed ? 1u : 0u);
     }
 }
@@ -168,7 +172,9 @@ TEST_F(PlantedNames, TheScreenDumpMakesItsTemporaryFileNew) {
         EXPECT_TRUE(WriteFileReplacing(dump, "DUMP\n"));
         EXPECT_EQ(Slurp(dump), "DUMP\n");
         EXPECT_FALSE(fs::exists(outside + "/new"));
-        if (fs::exists(outside + "/victim")) EXPECT_EQ(Slurp(outside + "/victim"), "OUTSIDE");
+        if (fs::exists(outside + "/victim")) {
+            EXPECT_EQ(Slurp(outside + "/victim"), "OUTSIDE");
+        }
     }
     // The dump itself is a name the door writes: a link there is refused.
     fs::remove(dump);
