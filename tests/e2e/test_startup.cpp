@@ -372,4 +372,30 @@ TEST_F(Startup, NoDisplayFilesInTheFolderIsWarnedOf) {
     }
 }
 
+// A person at a shell asks the door what it is: the usage (command line,
+// settings, where the manual is) or the version on standard output, exit
+// code 0, with no BBS set up at all.
+TEST(Usage, HelpAndVersionAnswerWithoutABoard) {
+    struct Case {
+        const char* arg;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"--help", {"Usage: olm NODE [QUICK]\n", "TAVERN=", "TAVERN_COMn=", "TAVERN_CONSOLE=", "man olm"}},
+        {"-h", {"Usage: olm NODE [QUICK]\n", "man olm"}},
+        {"--version", {"olm 1."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const std::string command = "env -u TAVERN " + BinaryPath("olm") + " " + c.arg + " 2>&1";
+        FILE* out = popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string text;
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+        EXPECT_EQ(pclose(out), 0) << text;
+        EXPECT_EQ(text.find("enviromentstring"), std::string::npos) << text;
+        for (const std::string& s : c.says) EXPECT_NE(text.find(s), std::string::npos) << s << " in " << text;
+    }
+}
+
 }  // namespace
