@@ -15,7 +15,7 @@ Str255 DoorInfoName(const char* file) {
 std::string MissingText(int err) {
     if (err == DosFileNotFound) return "door information file not found";
     if (err == DosPathNotFound) return "door information folder not found";
-    return std::string(DosErrorText(err)) + " (door information file)";
+    return {};  // the plain words of the error
 }
 
 }  // namespace

@@ -88,8 +88,9 @@ TEST_F(TreeFiles, PlantedNamesNeitherHoldTheDoorNorLeadOutOfTheTree) {
          [](Process& p) { Send(p, "2\rhello\x18"); }, 0, "", delivered},
         {"the string table a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.text + "/STRS1.1"); },
          [](Process& p) { Send(p, "2\rhello\x18"); }, 0, "", delivered},
+        // The door cannot run without its door information: the open's error.
         {"the door information a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.system + "/TAVDOOR.1"); },
-         [](Process&) {}, 0, "", [](TreeFiles&) {}},
+         [](Process&) {}, 5, "Runtime error 5: file access denied: ", [](TreeFiles&) {}},
         {"SXPAGE.2 a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.system + "/SXPAGE.2"); },
          [](Process& p) { Send(p, "2\rhello\x18"); }, 5, "Runtime error 5: open: ", [](TreeFiles&) {}},
         {"SXPAGE.2 a dangling link", [](TreeFiles& t) { t.Link(t.outside + "/new", t.bbs.system + "/SXPAGE.2"); },
