@@ -1,6 +1,7 @@
 // What the line chat and the split-screen chat share: who is writing, the
 // writers' colour prefixes, which keys a chat takes, how typed text is
-// shown, and the loop that runs a chat.
+// shown, and the loop that runs a chat. For the two chats; a door starts a
+// chat with LineChat or SplitChat.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,7 @@ struct ChatInput {
 // ignored on both sides.
 inline bool IsChatChar(unsigned char k) { return k >= 32 || k == ChatCr || k == ChatBackspace; }
 
+// Records key k from speaker as this pass's input.
 inline void TakeChatKey(ChatInput& in, ChatSpeaker speaker, unsigned char k) {
     in.keyed = true;
     in.hasSpeaker = true;
@@ -50,6 +52,8 @@ inline Str255 ChatPrefix(ChatSpeaker speaker) {
     return NthWord(GetText(speaker == ChatSpeaker::Sysop ? SysopColourText : CallerColourText), 1);
 }
 
+// The chats show texts of languages 1..5 only: another DoorInfo.Language
+// becomes 1.
 inline void ForceChatLanguage() {
     if (DoorInfo.Language < 1 || DoorInfo.Language > 5) DoorInfo.Language = 1;
 }

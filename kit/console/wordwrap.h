@@ -24,6 +24,7 @@ struct ChatWordList {
     int count = 0;
 };
 
+// The word with every "_" turned into a space.
 inline Str255 UnderscoresToSpaces(Str255 word) {
     std::string text = word.str();
     for (char& c : text)

@@ -352,6 +352,7 @@ inline Record* NewZeroRecord() {
     std::memset(static_cast<void*>(r), 0, sizeof(Record));
     return r;
 }
+// Sets every byte of a record to zero.
 template <typename Record>
 inline void ZeroRecord(Record& r) {
     std::memset(static_cast<void*>(&r), 0, sizeof(Record));
