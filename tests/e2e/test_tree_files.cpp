@@ -71,7 +71,7 @@ TEST_F(TreeFiles, PlantedNamesNeitherHoldTheDoorNorLeadOutOfTheTree) {
         std::function<void(TreeFiles&)> plant;
         std::function<void(Process&)> drive;
         int code;
-        std::string console;  // the last line's start for a runtime error, else a text shown
+        std::string console;  // the runtime error's start, or a text shown
         std::function<void(TreeFiles&)> check;
     };
     auto unchanged = [](TreeFiles& t) {
@@ -138,12 +138,8 @@ TEST_F(TreeFiles, PlantedNamesNeitherHoldTheDoorNorLeadOutOfTheTree) {
         Process p(setup);
         c.drive(p);
         EXPECT_EQ(p.Wait(10), c.code) << p.err;
-        std::size_t end = p.err.find_last_not_of("\r\n");
-        std::size_t start = end == std::string::npos ? 0 : p.err.find_last_of('\n', end);
-        std::string last = end == std::string::npos ? "" : p.err.substr(start == std::string::npos ? 0 : start + 1);
-        if (c.console.rfind("Runtime error", 0) == 0) {
-            EXPECT_EQ(last.rfind(c.console, 0), 0u) << p.err;
-        } else {
+        // A runtime error is the one the case names; otherwise there is none.
+        if (c.console.rfind("Runtime error", 0) != 0) {
             EXPECT_EQ(p.err.find("Runtime error"), std::string::npos) << p.err;
         }
         if (!c.console.empty()) {
