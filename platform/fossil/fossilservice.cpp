@@ -126,13 +126,18 @@ void SetLineParameters(HostLine& line, std::uint8_t code) {
 // byte (and drops it), as a FOSSIL does. Nothing is dropped while the
 // caller is there: the session being ended is the only other way out.
 template <class Line>
-void SendChar(Line& line, PortState& state, std::uint8_t b) {
-    if (!state.outputHeld && line.TrySend(b)) return;  // room now: the usual case
+[[gnu::noinline]] void SendWaiting(Line& line, PortState& state, std::uint8_t b) {
     while ((state.outputHeld || !HasRoom(line)) && line.Carrier()) {
         if (!WaitStep()) break;
         TakeReceived(line, state);
     }
     line.Send(&b, 1);
+}
+
+template <class Line>
+void SendChar(Line& line, PortState& state, std::uint8_t b) {
+    if (!state.outputHeld && line.TrySend(b)) return;  // room now: the usual case
+    SendWaiting(line, state, b);
 }
 
 // Function 02h: waits for a byte; with the caller gone or the session
@@ -171,15 +176,8 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
     r.ax = Status(line, state);
 }
 
-void FossilServiceInterrupt(Registers& r) {
-    PortState* port = StateOf(r);
-    if (port == nullptr) return;
-    PortState& state = *port;
-    if (r.ah() == 0x01) {
-        if (state.stream != nullptr) SendFunction(*state.stream, state, r);
-        else SendFunction(*state.line, state, r);
-        return;
-    }
+// Every function but 01h.
+[[gnu::noinline]] void OtherFunction(PortState& state, Registers& r) {
     HostLine* line = state.line;
     TakeReceived(*line, state);
     switch (r.ah()) {
@@ -220,4 +218,12 @@ void FossilServiceInterrupt(Registers& r) {
     default:
         break;
     }
+}
+
+void FossilServiceInterrupt(Registers& r) {
+    PortState* port = StateOf(r);
+    if (port == nullptr) return;
+    if (r.ah() != 0x01) return OtherFunction(*port, r);
+    if (port->stream != nullptr) SendFunction(*port->stream, *port, r);
+    else SendFunction(*port->line, *port, r);
 }
