@@ -99,13 +99,17 @@ bool HasRoom(Line& line) {
     return line.SendRoom() > 0;
 }
 
+// The carrier, on a StreamLine without modem signals without asking it.
+bool CarrierOf(HostLine& line) { return line.Carrier(); }
+bool CarrierOf(StreamLine& line) { return line.OnWithoutModem() || line.Carrier(); }
+
 template <class Line>
 std::uint16_t Status(Line& line, const PortState& state) {
     std::uint16_t s = StatusAlways;
     if (!state.received.Empty()) s |= StatusDataReady;
     // The line tells room, not emptiness: both bits follow the room.
     if (HasRoom(line)) s |= StatusRoom | StatusEmpty;
-    if (line.Carrier()) s |= StatusCarrier;
+    if (CarrierOf(line)) s |= StatusCarrier;
     return s;
 }
 

@@ -88,7 +88,7 @@ int OpenSocket(const std::string& host, int port, bool passive, int err, const c
 
 class SocketLine final : public StreamLine {
 public:
-    explicit SocketLine(const LineSettings& settings) : StreamLine(settings) {}
+    explicit SocketLine(const LineSettings& settings) : StreamLine(settings) { HasNoModem(); }
     ~SocketLine() override;
 
     bool Listen(const std::string& host, int port, std::string& error);

@@ -69,6 +69,7 @@ LineIo TakeFd(int fd, SavedFd& saved, bool rawInput) {
 class StdioLine final : public StreamLine {
 public:
     explicit StdioLine(const LineSettings& settings) : StreamLine(settings) {
+        HasNoModem();
         if (!g_exitHandler) {
             g_exitHandler = true;
             std::atexit(RestoreStdio);

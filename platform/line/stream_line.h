@@ -66,6 +66,12 @@ public:
     int PollFd() const override;
     short PollEvents() const override;
 
+    // A line without modem signals of its own (a socket, standard input and
+    // output) with its caller on: CTS, DSR and carrier on, ring off. Asked
+    // for every byte a driver sends, before the kind of line's own answer
+    // (Carrier, ModemInputs), which it equals; false says nothing.
+    bool OnWithoutModem() const { return noModem_ && in_.fd >= 0 && !lost_; }
+
     const LineStats& Stats() const { return stats_; }
     // The received bytes InputCount counts, for a UART model's data-ready.
     const ByteQueue& ReceivedBytes() const { return received_; }
@@ -89,6 +95,8 @@ protected:
     virtual bool Answer() { return in_.fd >= 0 && !lost_; }
     // Runs at every pump after the transfers (refused callers, signals).
     virtual void AfterPump() {}
+    // Set by a kind of line that has no modem signals (see OnWithoutModem).
+    void HasNoModem() { noModem_ = true; }
     // Carrier is gone for good: the peer closed, reset or the device failed.
     void LoseCarrier() { lost_ = true; }
     bool Lost() const { return lost_; }
@@ -140,6 +148,7 @@ private:
     std::uint8_t clearSeen_ = 0;  // bytes of ESC [ 2 J matched so far
     std::uint64_t* arrivals_ = nullptr;
     bool lost_ = false;
+    bool noModem_ = false;
     bool everSent_ = false;
     ByteQueue sent_{kSendCapacity};
     ByteQueue received_{kReceiveCapacity};

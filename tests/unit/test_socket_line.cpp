@@ -437,6 +437,43 @@ TEST(ListeningLine, RingingCallIsAnsweredByTheFirstOutput) {
     EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Carrier);
 }
 
+// The quick answer a driver takes for every byte on a line without modem
+// signals (OnWithoutModem: CTS, DSR, carrier on, no ring) is the line's
+// own answer in every state it is given in, and is given while a caller
+// is on; an idle, ringing or hung-up line leaves the answer to the line.
+TEST(ListeningLine, QuickModemAnswerIsTheLinesOwn) {
+    auto agrees = [](HostLine& line, bool on, const char* state) {
+        auto* stream = dynamic_cast<StreamLine*>(&line);
+        ASSERT_TRUE(stream) << state;
+        EXPECT_EQ(stream->OnWithoutModem(), on) << state;
+        if (!stream->OnWithoutModem()) return;
+        EXPECT_EQ(line.ModemInputs(), kReady | LineInput::Carrier) << state;
+        EXPECT_TRUE(line.Carrier()) << state;
+        EXPECT_FALSE(line.Ring()) << state;
+    };
+    Peer peer;
+    auto handed = PairLine(peer, false);
+    ASSERT_TRUE(handed);
+    agrees(*handed, true, "handed-over socket");
+    close(peer.fd);
+    peer.fd = -1;
+    Receive(*handed, 1);
+    agrees(*handed, false, "handed-over socket, caller gone");
+
+    int port = 0;
+    auto line = ListeningLine(port);
+    ASSERT_TRUE(line);
+    agrees(*line, false, "listening, no caller");
+    Peer caller{ConnectTo(port)};
+    for (int i = 0; i < 100 && !line->Ring(); ++i) poll(nullptr, 0, 10);
+    agrees(*line, false, "listening, ringing");
+    SendText(*line, "Hello");
+    line->Drain();
+    agrees(*line, true, "listening, caller answered");
+    line->SetDtr(false);
+    agrees(*line, false, "listening, hung up");
+}
+
 TEST(ListeningLine, ConnectsOutToAServer) {
     int server = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -507,6 +544,7 @@ TEST(StdioLine, CallerOnStandardInputAndOutput) {
         auto line = OpenHostLine(s, error);
         if (!line) _exit(10);
         if (line->ModemInputs() != (LineInput::Cts | LineInput::Dsr | LineInput::Carrier)) _exit(13);
+        if (!dynamic_cast<StreamLine&>(*line).OnWithoutModem()) _exit(14);  // the quick answer, the same
         // Echoes what comes in until the caller hangs up.
         for (int i = 0; i < 500 && line->Carrier(); ++i) {
             line->Pump();
@@ -519,6 +557,7 @@ TEST(StdioLine, CallerOnStandardInputAndOutput) {
         }
         if (line->Carrier()) _exit(11);
         if (line->ModemInputs() != (LineInput::Cts | LineInput::Dsr)) _exit(13);
+        if (dynamic_cast<StreamLine&>(*line).OnWithoutModem()) _exit(14);
         line.reset();
         _exit(fcntl(0, F_GETFL) == before ? 0 : 12);  // flags given back
     }
@@ -556,6 +595,8 @@ TEST(SerialLine, PseudoTerminalWithForcedCarrier) {
     EXPECT_TRUE(line->Carrier());
     EXPECT_TRUE(line->Cts());
     EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Carrier);
+    // Its ring comes from the port: never the quick answer of a line without modem.
+    EXPECT_FALSE(dynamic_cast<StreamLine&>(*line).OnWithoutModem());
 
     line->Configure(2400, 7, 'E', 2);
     termios t{};
