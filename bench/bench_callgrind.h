@@ -7,9 +7,12 @@
 // Layers are told by the source file of each counted instruction (inlined
 // code counts for the header it comes from, so the counted-string helpers
 // are a layer of their own); code without a source file of ours counts
-// for its library: libtelnet for the line, curses for the host view, and
-// the C and C++ run-time (memcpy, memmove, system call wrappers) as a row
-// of its own. The rows add up to the total.
+// for its library: libtelnet for the line, curses for the host view. A call
+// into the C and C++ run-time (memcpy, memchr, system call wrappers)
+// counts, with all it does, for the layer that makes it; the run-time row
+// is what none of them called (the start of a thread, say). The rows add
+// up to the total. A rule with no layer leaves the
+// instructions to the layer of the function they were inlined into.
 //
 // For a closer look, by function, with what each one calls:
 //   callgrind_annotate --inclusive=yes FILE | less
@@ -47,6 +50,8 @@ struct LayerRule {
     const char* layer;
 };
 inline constexpr LayerRule LayerRules[] = {
+    // Scanning helpers count for the function they are inlined into.
+    {"/kit/util/byteset.h", ""},
     {"/kit/output/display.", "display file reading"},
     {"/platform/dos/", "DOS files (display read, capture write)"},
     {"/kit/util/counted.h", "counted strings"},
@@ -122,45 +127,67 @@ inline Counts ReadCallgrind(const std::string& path) {
         if (close + 1 < v.size()) table[id] = v.substr(close + 2);
         return table[id];
     };
-    std::string object, fnFile, costFile, line;
-    bool callCost = false;
-    auto add = [&](std::uint64_t n) {
-        std::string layer = SourceLayer(costFile);
+    // The layer of code in file (inlined from a header, or the function's
+    // own) of a function in fnFile and object; RuntimeLayer for the run-time
+    // and for library templates compiled into the program (std::string).
+    auto layerOf = [](const std::string& file, const std::string& fnFile, const std::string& object) {
+        std::string layer = SourceLayer(file);
         if (layer.empty()) layer = SourceLayer(fnFile);
-        // Library templates compiled into the program (std::string, vector).
         if (layer.empty() && fnFile.rfind("/usr/", 0) == 0) layer = RuntimeLayer;
         if (layer.empty()) layer = ObjectLayer(object);
-        c.layers[layer] += n;
+        return layer;
     };
+    std::string object, fnFile, costFile, calleeObject, calleeFile, line;
+    bool callCost = false, calleeRuntime = false;
+    std::uint64_t attributed = 0;
     while (std::getline(in, line)) {
         if (line.empty()) continue;
         const std::size_t eq = line.find('=');
         const std::string key = eq == std::string::npos ? "" : line.substr(0, eq);
         const std::string value = eq == std::string::npos ? "" : line.substr(eq + 1);
         if (key == "ob") {
-            object = name(objects, value);
+            object = calleeObject = name(objects, value);
         } else if (key == "cob") {
-            name(objects, value);
+            calleeObject = name(objects, value);
         } else if (key == "fl") {
-            fnFile = costFile = name(files, value);
+            fnFile = costFile = calleeFile = name(files, value);
         } else if (key == "fi" || key == "fe") {
             costFile = name(files, value);
         } else if (key == "cfi" || key == "cfl") {
-            name(files, value);
+            calleeFile = name(files, value);
         } else if (key == "fn") {
             costFile = fnFile;
         } else if (key == "calls") {
             callCost = true;
+            calleeRuntime = layerOf(calleeFile, calleeFile, calleeObject) == RuntimeLayer;
         } else if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) {
             c.total = std::strtoull(line.c_str() + line.find(':') + 1, nullptr, 10);
             c.ok = true;
         } else if ((line[0] >= '0' && line[0] <= '9') || line[0] == '+' || line[0] == '-' || line[0] == '*') {
+            // A call under way when the counts were zeroed (a reader's
+            // read) has a negative cost, written as a 64-bit unsigned
+            // number; what it did since is in the run-time row.
             const std::size_t space = line.find(' ');
-            const std::uint64_t n = space == std::string::npos ? 0 : std::strtoull(line.c_str() + space + 1, nullptr, 10);
-            if (!callCost) add(n);
+            const auto cost = static_cast<std::int64_t>(
+                space == std::string::npos ? 0 : std::strtoull(line.c_str() + space + 1, nullptr, 10));
+            const std::uint64_t n = cost > 0 ? static_cast<std::uint64_t>(cost) : 0;
+            // The run-time counts for whoever calls it: its own instructions
+            // are not counted, a call into it from elsewhere is, whole.
+            const std::string layer = layerOf(costFile, fnFile, object);
+            const bool count = callCost ? layer != RuntimeLayer && calleeRuntime : layer != RuntimeLayer;
+            if (count) {
+                c.layers[layer] += n;
+                attributed += n;
+            }
+            if (callCost) {
+                calleeObject = object;
+                calleeFile = fnFile;
+            }
             callCost = false;
         }
     }
+    // What no caller of ours took: the run-time's own threads, say.
+    if (c.total > attributed) c.layers[RuntimeLayer] = c.total - attributed;
     for (const char* layer : LayerOrder)
         if (c.layers.count(layer)) c.order.push_back(layer);
     return c;

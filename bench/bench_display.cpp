@@ -15,6 +15,7 @@
 // bench_display count fossil|uart
 //                            the counted run (under callgrind, started by
 //                            the first form with --instr-atstart=no)
+// bench_display split FILE   the split by layer of a dump of the counted run
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -141,6 +142,13 @@ std::string DumpBase(int driver) {
     return dir + "callgrind.display." + DriverName(driver) + ".out";
 }
 
+// The split by layer, per byte of the file.
+void PrintSplit(const bench::Counts& counts) {
+    for (const std::string& layer : counts.order)
+        if (counts.layers.at(layer) >= FileBytes / 10)
+            std::printf("    %-42s %8.1f Ir/B\n", layer.c_str(), static_cast<double>(counts.layers.at(layer)) / FileBytes);
+}
+
 // Counts one driver under callgrind and reports instructions per byte, then
 // the split by layer.
 bool ReportCounts(int driver) {
@@ -163,9 +171,7 @@ bool ReportCounts(int driver) {
     f.value = static_cast<double>(shown.total) / FileBytes;
     f.referenceValue = static_cast<double>(copy.total) / FileBytes;
     const bool met = bench::Report(f);
-    for (const std::string& layer : shown.order)
-        if (shown.layers.at(layer) >= FileBytes / 10)
-            std::printf("    %-42s %8.1f Ir/B\n", layer.c_str(), static_cast<double>(shown.layers.at(layer)) / FileBytes);
+    PrintSplit(shown);
     std::printf("    (by function: callgrind_annotate --inclusive=yes %s.2)\n", base.c_str());
     std::fflush(stdout);
     return met;
@@ -175,6 +181,12 @@ bool ReportCounts(int driver) {
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[1], "count") == 0) return CountedRun(std::strcmp(argv[2], "fossil") == 0 ? 1 : 2);
+    if (argc > 2 && std::strcmp(argv[1], "split") == 0) {
+        const bench::Counts counts = bench::ReadCallgrind(argv[2]);
+        std::printf("%s: %.1f Ir/B\n", argv[2], static_cast<double>(counts.total) / FileBytes);
+        PrintSplit(counts);
+        return counts.ok ? 0 : 1;
+    }
     if (argc > 1) {
         const int driver = std::strcmp(argv[1], "fossil") == 0 ? 1 : 2;
         const double mbps = MeasureDriver(driver);

@@ -7,6 +7,7 @@
 // session goes on).
 #include "kit/output/display.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,10 @@ constexpr unsigned char Esc = 27;
 constexpr unsigned char CtrlZ = 26;
 constexpr std::size_t ChunkMax = 255;
 constexpr std::string_view GroupSuffix = "ALL";
-// What ends a line of a display file as the next unread byte.
+// What ends a line of a display file as the next unread byte, and what
+// ends a run of bytes inside a line.
 constexpr ByteSet LineEnd = {Cr, CtrlZ};
+constexpr ByteSet RunEnd = {Lf, Esc};
 
 bool AnyVariant(const Str255& base) {
     return FileExists(base + ".PCB") || FileExists(base + ".ANS") || FileExists(base + ".ASC");
@@ -72,25 +75,49 @@ bool StopRequested() {
     return true;
 }
 
+// Adds the bytes to the chunk, each followed by the test for a full chunk,
+// which is printed then.
+void AddEachChecked(Str255& chunk, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(bytes.size(), ChunkMax - chunk.size());
+        chunk += bytes.substr(0, n);
+        bytes.remove_prefix(n);
+        if (chunk.size() == ChunkMax) {
+            Print(chunk);
+            chunk.Clear();
+        }
+    }
+}
+
 // One line of a display file, printed in chunks: a new chunk starts at every
 // ESC and after 255 characters. The CR and LF of a line end are dropped
 // wherever they stand; the CR that ends this line is read by the next pass.
 // Byte by byte: while the next byte is not a CR or Ctrl-Z, the byte in hand
 // is added, the next one taken into the hand, and the chunk printed when
-// that one is an ESC or the chunk is full; the buffer's bytes are gone
-// through the same way without a call per byte.
+// that one is an ESC or the chunk is full. The buffer's bytes are gone
+// through a block at a time: between line feeds and ESCs every byte is
+// added just before the next one is taken, so such a run is added at once.
 void ShowDisplayLine(DosFile& f) {
     Str255 chunk;
     unsigned char hand = 0;
     if (DosReadByte(f, hand) != DosOk) return;
     for (std::string_view ahead = DosBuffered(f); !ahead.empty(); ahead = DosBuffered(f)) {
         const std::size_t stop = LineEnd.FindFirst(ahead);
-        for (std::size_t i = 0; i < stop; ++i) {
+        const std::string_view line = ahead.substr(0, stop);
+        std::size_t i = 0;
+        while (i < stop) {
             if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
-            hand = static_cast<unsigned char>(ahead[i]);
+            hand = static_cast<unsigned char>(line[i++]);
             if (hand == Esc || chunk.size() == ChunkMax) {
                 Print(chunk);
                 chunk.Clear();
+            }
+            // The hand (no CR: it lies before the stop) and the run after it.
+            const std::size_t run = RunEnd.FindFirst(line, i);
+            if (run > i && hand != Lf) {
+                AddEachChecked(chunk, line.substr(i - 1, run - i));
+                hand = static_cast<unsigned char>(line[run - 1]);
+                i = run;
             }
         }
         DosSkip(f, stop);

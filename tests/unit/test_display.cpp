@@ -89,6 +89,11 @@ TEST_F(DisplayFiles, BytesOfAFileReachTheCaller) {
         {"macros and colour codes", "@USERNAME@ @X1Fhi", "ANN LEE \x1b[1;37;44mhi"},
         {"an ESC starts a new chunk and cuts a macro", "@USER\x1bNAME@", "@USER\x1bNAME@"},
         {"ANSI of the file's own", "\x1b[2J\x1b[1;1H@NAME", "\x1b[2J\x1b[1;1HANN LEE"},
+        // A chunk is printed when it is full and one more byte comes, even
+        // a line feed: the macro after it starts a chunk of its own.
+        {"a line feed after 255 characters", std::string(254, 'a') + "@\n@NAME", std::string(254, 'a') + "@ANN LEE"},
+        {"a line feed takes no place in a chunk", std::string(250, 'a') + "\n@NAME", std::string(250, 'a') + "ANN LEE"},
+        {"an ESC after 254 characters", std::string(254, 'a') + "\x1b[m@NAME", std::string(254, 'a') + "\x1b[mANN LEE"},
     };
     Folder("bytes");
     for (const Case& c : cases) {
