@@ -67,7 +67,8 @@ int ReadParam(char final) {
     std::string_view p = AnsiState.Pending.view();
     if (p.size() < FirstParamPos) return NoParam;
     std::string_view params = p.substr(FirstParamPos - 1);
-    if (std::none_of(params.begin(), params.end(), IsDigit)) return NoParam;
+    // Only digits and ";" follow ESC "[", so a leading digit settles it.
+    if (!IsDigit(params[0]) && std::none_of(params.begin(), params.end(), IsDigit)) return NoParam;
     if (params[0] == ';') {
         DropParamChars(1);
         return 0;
@@ -208,10 +209,19 @@ constexpr FinalCommand FinalCommands[] = {
     {'m', AttributesCmd}, {'s', SavePositionCmd}, {'u', RestorePositionCmd},
 };
 
+// The commands by final letter: 1 + the index in FinalCommands, 0 for none.
+struct FinalIndex {
+    std::uint8_t of[256] = {};
+    constexpr FinalIndex() {
+        for (std::size_t i = 0; i < std::size(FinalCommands); ++i)
+            of[static_cast<unsigned char>(FinalCommands[i].final)] = static_cast<std::uint8_t>(i + 1);
+    }
+};
+constexpr FinalIndex FinalIndexTable;
+
 const FinalCommand* FindFinal(unsigned char ch) {
-    for (const FinalCommand& c : FinalCommands)
-        if (static_cast<unsigned char>(c.final) == ch) return &c;
-    return nullptr;
+    const std::uint8_t i = FinalIndexTable.of[ch];
+    return i == 0 ? nullptr : &FinalCommands[i - 1];
 }
 
 // Bold, blink and reverse are applied to the stored colours, so they
@@ -325,7 +335,8 @@ std::size_t WholeSequence(std::string_view text) {
 
 void LocalAnsiText(const Str255& text) {
     if (text.empty()) return;
-    Str255 copy = text;  // a command may print; the caller's text stays as it was
+    Str255 copy;  // a command may print; the caller's text stays as it was
+    copy.Assign(text.view());
     const std::string_view v = copy.view();
     std::size_t i = 0;
     while (i < v.size()) {

@@ -2,43 +2,83 @@
 // a closer look: the bytes between are handled as one run.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+
+static_assert(std::endian::native == std::endian::little, "ByteSet reads eight bytes as one little-endian word");
 
 class ByteSet {
 public:
     constexpr ByteSet(std::initializer_list<unsigned char> members) {
         for (unsigned char b : members) {
-            if (!in_[b] && count_ < MaxSearched) searched_[count_] = b;
-            if (!in_[b]) ++count_;
+            if (in_[b]) continue;
             in_[b] = true;
+            if (b < SmallLimit) {
+                if (b + 1u > below_) below_ = b + 1u;
+            } else if (large_ < MaxLarge) {
+                largeMembers_[large_++] = b;
+            } else {
+                wordwise_ = false;
+            }
         }
     }
     constexpr bool Has(unsigned char b) const { return in_[b]; }
+
     // The position of the first byte in the set from from on; the size of
-    // the text when there is none. A set of a few bytes is searched for
-    // each of them (memchr looks at many bytes at once), a larger one by
-    // looking every byte up.
+    // the text when there is none (or from lies beyond it). Eight bytes are looked at together: a
+    // word with no byte below the smallest members' bound and none equal
+    // to a larger member holds no member; a word that might is looked at
+    // byte by byte.
     std::size_t FindFirst(std::string_view text, std::size_t from = 0) const {
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-        std::size_t end = text.size();
-        if (from >= end) return end;
-        if (count_ <= MaxSearched) {
-            for (int i = 0; i < count_; ++i) {
-                const void* hit = std::memchr(p + from, searched_[i], end - from);
-                if (hit != nullptr) end = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - p);
+        const std::size_t n = text.size();
+        if (from > n) from = n;
+        if (wordwise_) {
+            while (from + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, p + from, sizeof word);
+                const std::uint64_t hit = Candidates(word);
+                if (hit == 0) {
+                    from += 8;
+                    continue;
+                }
+                // The lowest flag is always a true candidate (those above
+                // it may be false); a candidate below the bound may still
+                // be no member.
+                const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(hit)) / 8;
+                if (in_[p[at]]) return at;
+                from = at + 1;
             }
-            return end;
         }
-        while (from < end && !in_[p[from]]) ++from;
+        while (from < n && !in_[p[from]]) ++from;
         return from;
     }
 
 private:
-    static constexpr int MaxSearched = 3;
+    static constexpr unsigned SmallLimit = 128;  // the bound test works below it
+    static constexpr int MaxLarge = 3;
+    static constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    static constexpr std::uint64_t Highs = 0x8080808080808080ull;
+
+    // The high bit of every byte of word that is below below_ or equal to a
+    // larger member (the first of them is sure, as the bytes are in memory
+    // order from the lowest bits up).
+    std::uint64_t Candidates(std::uint64_t word) const {
+        std::uint64_t hit = below_ > 0 ? (word - Ones * below_) & ~word & Highs : 0;
+        for (int i = 0; i < large_; ++i) {
+            const std::uint64_t x = word ^ (Ones * largeMembers_[i]);
+            hit |= (x - Ones) & ~x & Highs;
+        }
+        return hit;
+    }
+
     bool in_[256] = {};
-    unsigned char searched_[MaxSearched] = {};
-    int count_ = 0;
+    unsigned below_ = 0;  // every member under SmallLimit is below it
+    unsigned char largeMembers_[MaxLarge] = {};
+    int large_ = 0;
+    bool wordwise_ = true;  // false: too many large members, byte by byte
 };

@@ -11,8 +11,13 @@ std::string TrimRight(const std::string& s) {
 }  // namespace
 
 void Transcript::EndLine() {
-    done_.push_back(std::move(current_));
-    if (done_.size() > MaxLines) done_.pop_front();
+    // The oldest line gives its place (and its storage) to the new one.
+    std::string& slot = done_[(first_ + count_) % MaxLines];
+    slot.swap(current_);
+    if (count_ < MaxLines)
+        ++count_;
+    else
+        first_ = (first_ + 1) % MaxLines;
     current_.clear();
     current_.reserve(Width);
 }
@@ -55,14 +60,15 @@ void Transcript::WritePrintableRun(const unsigned char* text, std::size_t n) {
 }
 
 void Transcript::Clear() {
-    done_.clear();
+    for (std::string& line : done_) line.clear();
+    first_ = count_ = 0;
     current_.clear();
     column_ = 0;
 }
 
 std::vector<std::string> Transcript::Lines() const {
     std::vector<std::string> out;
-    for (const std::string& line : done_) out.push_back(TrimRight(line));
+    for (std::size_t i = 0; i < count_; ++i) out.push_back(TrimRight(done_[(first_ + i) % MaxLines]));
     std::string last = TrimRight(current_);
     if (!last.empty()) out.push_back(last);
     // The bound counts the unfinished line too.

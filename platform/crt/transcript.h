@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,10 @@ public:
 private:
     void EndLine();
 
-    std::deque<std::string> done_;
+    // The finished lines, oldest first, in a ring whose strings are reused
+    // (no allocation per line once the ring is full).
+    std::array<std::string, MaxLines> done_;
+    std::size_t first_ = 0, count_ = 0;
     std::string current_;
     std::size_t column_ = 0;
 };
