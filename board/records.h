@@ -11,7 +11,7 @@
 // Seconds a call may last, counted from the log-on time.
 constexpr std::int32_t CallSeconds = 60 * 60;
 // What the board writes for a caller's city: it does not ask.
-constexpr char CallerCity[] = "Telnet";
+constexpr char CallerCity[] = "Live Board";
 
 // Node status codes the board writes.
 constexpr std::uint8_t NodeInactive = 0;

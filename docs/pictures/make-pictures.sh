@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the README's pictures from a real run of the door on the demo board:
 #   bash docs/pictures/make-pictures.sh [BUILD]
-# BUILD holds olm and tavrec (default: build). Writes sysop.ans and
-# caller.ans (code page 437 with ANSI colours) and renders them to
-# sysop.png and caller.png with ansilove. Needs python3 and ansilove
+# BUILD holds olm, olm-board and tavrec (default: build). Writes sysop.ans
+# and caller.ans (the door), board-typing.ans and board-receiving.ans (two
+# callers of the live board), code page 437 with ANSI colours, and renders
+# them to .png with ansilove. Needs python3 and ansilove
 # (apt-get install -y python3 ansilove).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,8 +18,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/olm-pictures.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 bash "$repo/demo/build-demo.sh" "$work/demo" "$build/tavrec" >/dev/null
 python3 "$here/take-pictures.py" "$build/olm" "$work/demo" "$work"
-for name in sysop caller; do
+python3 "$here/take-board-pictures.py" "$build/olm-board" "$build/olm" "$work/demo" "$work"
+for name in sysop caller board-typing board-receiving; do
   cp "$work/$name.ans" "$here/$name.ans"
   ansilove -q -o "$here/$name.png" "$here/$name.ans" >/dev/null
 done
-echo "make-pictures.sh: wrote $here/sysop.png and $here/caller.png"
+echo "make-pictures.sh: wrote sysop.png, caller.png, board-typing.png and board-receiving.png in $here"
