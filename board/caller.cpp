@@ -93,8 +93,9 @@ void Caller::OnDue(long long nowMs) {
         Leave("GOODBYE", "Your time for this call is up.");
         break;
     case State::Leaving:
-        conn_.HangUp();
+        // The node is free before the caller sees the line close.
         Vanished();
+        conn_.HangUp();
         return;
     default:
         dueMs_ = -1;

@@ -44,6 +44,9 @@ std::string TakeMessages(const ConfigRecord& config, int node) {
     std::string text;
     struct stat st;
     if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) return {};
+    // An empty file (a writer has just created it and waits for the lock)
+    // is left to its writer.
+    if (st.st_size == 0) return {};
     char buffer[8192];
     long n;
     while ((n = read(f.fd, buffer, sizeof buffer)) > 0)
