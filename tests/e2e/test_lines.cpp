@@ -91,6 +91,32 @@ TEST_F(Lines, CallerOnATcpPort) {
     }
 }
 
+// On a telnet line every CR goes out followed by LF or NUL (RFC 854),
+// through either driver: the UART driver ends a line with LF CR, so its CR
+// is followed by the next line's first byte and goes out as CR NUL.
+TEST_F(Lines, TelnetCarriageReturnIsNeverAlone) {
+    struct Case {
+        int driver;
+        const char* lineEnd;  // the door's empty line before the refusal, as the caller gets it
+    } cases[] = {{2, "\n\r\0NOT"}, {1, "\r\nNOT"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver == 2 ? "UART driver" : "FOSSIL driver");
+        bbs.config.ComDriver = static_cast<std::uint8_t>(c.driver);
+        bbs.WriteConfig(1);
+        port = FreeTcpPort();
+        Process p(Listening(" telnet:1 utf8:0"));
+        TcpCaller caller(port);
+        ASSERT_TRUE(caller.WaitFor("ASK ", 10)) << p.err;
+        caller.Send("9\r");  // no such node: an empty line, then the refusal
+        ASSERT_TRUE(caller.WaitFor("NOT", 10)) << caller.received;
+        EXPECT_EQ(p.Wait(10), 0) << p.err;
+        const std::string& got = caller.received;
+        EXPECT_NE(got.find(std::string(c.lineEnd, c.driver == 2 ? 6 : 5)), std::string::npos) << got;
+        for (std::size_t i = got.find('\r'); i != std::string::npos && i + 1 < got.size(); i = got.find('\r', i + 1))
+            EXPECT_TRUE(got[i + 1] == '\n' || got[i + 1] == '\0') << "CR at " << i << " in " << got;
+    }
+}
+
 // Until the first caller connects the door waits for one, says so on the
 // local screen, and can still be ended by the BBS.
 TEST_F(Lines, WaitingForTheFirstCaller) {
