@@ -184,7 +184,9 @@ struct ViewedKit {
         lineFd = sv[0];
         caller = std::make_unique<Sink>(sv[1]);
         setenv("TAVERN", tree.home.c_str(), 1);
-        setenv("TAVERN_COM1", ("nullmodem socket:" + std::to_string(lineFd) + " telnet:1").c_str(), 1);
+        // utf8:0: code page 437 as a BBS terminal takes it, without waiting
+        // for a terminal type this caller never names.
+        setenv("TAVERN_COM1", ("nullmodem socket:" + std::to_string(lineFd) + " telnet:1 utf8:0").c_str(), 1);
         setenv("TAVERN_CONSOLE", ptyName, 1);
         setenv("TERM", "xterm", 1);
         unsetenv("TAVERN_CLOCK");
