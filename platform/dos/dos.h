@@ -53,12 +53,14 @@ struct DosFile {
     ~DosFile();
 };
 
+// Each open returns 0 or a DOS error number (2 missing file, 3 missing
+// folder, 5 access denied) and leaves f closed on failure.
 int DosOpenRead(DosFile& f, std::string_view dosName);
 int DosCreate(DosFile& f, std::string_view dosName);       // create or truncate
 int DosOpenAppend(DosFile& f, std::string_view dosName);   // existing file, writes go to its end
 int DosOpenUpdate(DosFile& f, std::string_view dosName);   // for writing, created if missing, not truncated
-int DosClose(DosFile& f);
-bool DosIsOpen(const DosFile& f);
+int DosClose(DosFile& f);  // 0, 103 when not open, 101 for a failed delayed write
+bool DosIsOpen(const DosFile& f);  // whether f holds an open file
 
 // Reads exactly size bytes; 100 when the file holds fewer.
 int DosReadRecord(DosFile& f, void* data, std::size_t size);
@@ -91,7 +93,7 @@ inline bool DosPeekByte(DosFile& f, unsigned char& b) {  // false at the end
     }
     return DosPeekByteRefill(f, b);
 }
-bool DosEof(DosFile& f);
+bool DosEof(DosFile& f);  // nothing more to read
 // The bytes read ahead and not yet taken, refilled when none are left;
 // empty at the end of the file (or when a read fails). DosSkip takes n of
 // them, so a reader can go through the file a block at a time.
@@ -121,7 +123,7 @@ void CheckIo(int err, std::string_view what, std::string_view dosName);
 struct DosDateTime {
     int year, month, day, hour, minute, second, hundredths;
 };
-DosDateTime DosNow();
+DosDateTime DosNow();  // the clock's date and time of day
 // Milliseconds of the clock's time until its next minute begins (at most
 // 60000): a wait this long ends in the new minute, never before it.
 int DosMsToNextMinute();
@@ -136,6 +138,7 @@ void DosSetBeforeWaitHook(void (*hook)());
 // bad settings.
 bool DosClockSetup(std::string& error);
 
+// An environment variable's value (empty when unset); whether it is set.
 std::string DosGetEnv(std::string_view name);
 bool DosHasEnv(std::string_view name);
 
