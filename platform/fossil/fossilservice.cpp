@@ -7,6 +7,7 @@
 #include "platform/fossil/fossilservice.h"
 
 #include <array>
+#include <cassert>
 
 #include "platform/hw/pc.h"
 #include "platform/hw/pcmachine.h"
@@ -224,10 +225,29 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
     }
 }
 
+// Function 01h on any line, in every case.
+[[gnu::noinline]] void SendFunctionAnyCase(PortState& state, Registers& r) {
+    if (state.stream != nullptr) SendFunction(*state.stream, state, r);
+    else SendFunction(*state.line, state, r);
+}
+
+// Function 01h in the usual case, which costs no call: a line without modem
+// signals with its caller on, nothing received to take in, output not held,
+// a byte that goes on the wire as it is and room for at least two. The
+// status after it is then the general path's without asking: carrier on,
+// room left for one more. False, with nothing done, in any other case.
+bool QuickSend(PortState& state, Registers& r) {
+    StreamLine* line = state.stream;
+    if (line == nullptr || state.outputHeld || line->InputCount() > 0 || !line->OnWithoutModem()) return false;
+    if (line->SendRoom() < 2 || !line->SendAsIs(r.al())) return false;
+    assert(line->SendRoom() > 0 && line->OnWithoutModem());
+    r.ax = StatusAlways | StatusRoom | StatusEmpty | StatusCarrier | (state.received.Empty() ? 0 : StatusDataReady);
+    return true;
+}
+
 void FossilServiceInterrupt(Registers& r) {
     PortState* port = StateOf(r);
     if (port == nullptr) return;
     if (r.ah() != 0x01) return OtherFunction(*port, r);
-    if (port->stream != nullptr) SendFunction(*port->stream, *port, r);
-    else SendFunction(*port->line, *port, r);
+    if (!QuickSend(*port, r)) SendFunctionAnyCase(*port, r);
 }

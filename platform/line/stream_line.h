@@ -56,6 +56,11 @@ public:
         SendSlow(data, n);
     }
     bool TrySend(std::uint8_t b) final { return PushPlain(b) || TrySendSlow(b); }
+    // One byte that goes on the wire as it is, with room for it: pushed
+    // without any further work. False, with nothing done, when the byte or
+    // the line needs more (telnet escaping, UTF-8, the character set still
+    // to settle, no room, no carrier): Send then does it.
+    bool SendAsIs(std::uint8_t b) { return PushPlain(b); }
     // One byte, as Send(&b, 1): the call a UART model makes per byte.
     [[gnu::always_inline]] void SendByte(std::uint8_t b) {
         if (!PushPlain(b)) SendSlow(&b, 1);

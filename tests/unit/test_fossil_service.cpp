@@ -1,5 +1,7 @@
 // The interrupt 14h FOSSIL service: register results over a scripted line.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <deque>
 #include <string>
@@ -245,6 +247,60 @@ TEST_F(Fossil, DtrFlushAndPurge) {
 TEST_F(Fossil, SpeedCodeTable) {
     const unsigned long speeds[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
     for (int code = 0; code < 8; ++code) EXPECT_EQ(FossilCodeSpeed(std::uint8_t(code << 5 | 0x1F)), speeds[code]);
+}
+
+// On a line the machine opens (a socket), function 01h takes a quicker
+// path in the usual case; its result is the status the general path gives
+// (function 03h right after), at every fill of the line's buffer, for
+// bytes that go as they are and bytes telnet must escape, and every byte
+// reaches the caller in order.
+TEST(FossilOnASocket, SendAnswersAsTheStatusDoes) {
+    for (bool telnet : {false, true}) {
+        SCOPED_TRACE(telnet ? "telnet" : "raw");
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        LineSettings settings;
+        settings.type = "nullmodem";
+        settings.socketFd = sv[0];
+        settings.telnet = telnet;
+        settings.utf8Given = true;
+        std::string error;
+        std::unique_ptr<HostLine> owned = OpenHostLine(settings, error);
+        ASSERT_TRUE(owned) << error;
+        Machine machine;
+        ASSERT_TRUE(machine.AttachLine(1, std::move(owned), -1, -1, error)) << error;
+        BindMachine(&machine);
+        InstallFossilService();
+        std::string sent;
+        for (int i = 0; i < 40000; ++i) {
+            const std::uint8_t b = i % 97 == 0 ? 0xFF : i % 89 == 0 ? '\r' : static_cast<std::uint8_t>('a' + i % 26);
+            sent.push_back(static_cast<char>(b));
+            Registers send;
+            send.set_ah(0x01);
+            send.set_al(b);
+            Intr(0x14, send);
+            Registers status;
+            status.set_ah(0x03);
+            Intr(0x14, status);
+            ASSERT_EQ(send.ax, status.ax) << "byte " << i;
+        }
+        machine.Line(1)->Drain();
+        BindMachine(nullptr);
+        std::string got;
+        char buf[65536];
+        shutdown(sv[0], SHUT_WR);
+        for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+        close(sv[1]);
+        // What telnet adds: the offer first, FFh doubled, a CR not followed by LF as CR NUL.
+        std::string expected;
+        for (char c : sent) {
+            expected.push_back(c);
+            if (telnet && c == '\xFF') expected.push_back(c);
+            if (telnet && c == '\r') expected.push_back('\0');
+        }
+        ASSERT_GE(got.size(), expected.size());
+        EXPECT_EQ(got.substr(got.size() - expected.size()), expected);
+    }
 }
 
 }  // namespace
