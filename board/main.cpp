@@ -30,5 +30,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "olm-board: callers on %s:%d get nodes %d to %d\n", settings.bindAddress.c_str(),
                  settings.port, settings.firstNode, settings.lastNode);
     board.Run();
+    ReleaseKitBlocks();
     return 0;
 }
