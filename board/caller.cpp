@@ -26,6 +26,9 @@ constexpr int LeaveMs = 2000;
 // Output waiting for the caller is written before the door takes the line.
 constexpr int HandOverMs = 2000;
 constexpr int MaxBadNames = 8;
+// A caller who types nothing this long at the name prompt or the menu is
+// logged off, so a silent connection does not hold a node (clock's ms).
+constexpr double IdleMs = 5 * 60 * 1000;
 constexpr int DefaultPageLength = 24;
 
 // Texts for a board whose display file is missing.
@@ -79,7 +82,7 @@ void Caller::OnReady(short revents) {
     if (state_ == State::Name || state_ == State::Menu) Keys(conn_.TakeKeys());
     conn_.Flush();
     if (conn_.Gone()) Vanished();
-    else if (state_ == State::Leaving && !conn_.PendingOutput()) OnDue(NowMs());
+    else if (state_ == State::Leaving && !conn_.PendingOutput()) HangUp();
 }
 
 void Caller::OnDue(long long nowMs) {
@@ -89,14 +92,13 @@ void Caller::OnDue(long long nowMs) {
         AskName();  // no terminal type told: a BBS terminal
         Keys(conn_.TakeKeys());
         break;
+    case State::Name:
     case State::Menu:
-        Leave("GOODBYE", "Your time for this call is up.");
+        if (state_ == State::Menu && nowMs >= timeUpMs_) Leave("GOODBYE", "Your time for this call is up.");
+        else Leave("GOODBYE", "Nothing was typed for five minutes.");
         break;
     case State::Leaving:
-        // The node is free before the caller sees the line close.
-        Vanished();
-        conn_.HangUp();
-        return;
+        return HangUp();
     default:
         dueMs_ = -1;
         break;
@@ -107,7 +109,7 @@ void Caller::OnDue(long long nowMs) {
 void Caller::AskName() {
     conn_.SetUtf8(TerminalTypeWantsUtf8(conn_.Telnet().TerminalType()));
     state_ = State::Name;
-    dueMs_ = -1;
+    WaitForKeys();
     Show("LOGON");
     Show("NAME");
 }
@@ -117,6 +119,12 @@ void Caller::Keys(const std::string& keys) {
         if (state_ == State::Name) NameKey(key);
         else if (state_ == State::Menu) MenuKey(key);
     }
+    if (!keys.empty() && (state_ == State::Name || state_ == State::Menu)) WaitForKeys();
+}
+
+void Caller::WaitForKeys() {
+    dueMs_ = NowMs() + static_cast<long long>(DosHostMs(IdleMs));
+    if (state_ == State::Menu && timeUpMs_ < dueMs_) dueMs_ = timeUpMs_;
 }
 
 void Caller::NameKey(char key) {
@@ -149,7 +157,8 @@ void Caller::EnterMenu() {
     const std::int32_t left = SecondsLeftNow(info_);
     if (left <= 0) return Leave("GOODBYE", "Your time for this call is up.");
     state_ = State::Menu;
-    dueMs_ = NowMs() + static_cast<long long>(DosHostMs(left * 1000.0));
+    timeUpMs_ = NowMs() + static_cast<long long>(DosHostMs(left * 1000.0));
+    WaitForKeys();
     WriteNode(NodeInUse, "Main Menu");
     Show("MENU");
     Show("PROMPT");
@@ -240,6 +249,13 @@ void Caller::Leave(const char* screen, const std::string& text) {
     state_ = State::Leaving;
     dueMs_ = NowMs() + LeaveMs;
     conn_.Flush();
+    if (!conn_.PendingOutput()) HangUp();
+}
+
+void Caller::HangUp() {
+    // The node is free before the caller sees the line close.
+    Vanished();
+    conn_.HangUp();
 }
 
 void Caller::Vanished() {

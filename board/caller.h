@@ -55,8 +55,12 @@ private:
     void NameKey(char key);
     void MenuKey(char key);
     void EnterMenu();
+    // Sets when the caller is logged off for typing nothing (or for the
+    // call's time being up, at the menu).
+    void WaitForKeys();
     void RunDoor();
     void Leave(const char* screen, const std::string& text = {});
+    void HangUp();
     void Vanished();
     void Show(const char* screen);
     void WriteNode(std::uint8_t status, const char* activity);
@@ -71,4 +75,5 @@ private:
     DoorInfoRecord info_{};
     pid_t door_ = -1;
     long long dueMs_ = -1;
+    long long timeUpMs_ = -1;  // the end of the call's time (steady ms)
 };

@@ -31,7 +31,8 @@ struct LiveBoard {
     int port = FreeTcpPort();
     std::unique_ptr<Process> board;
 
-    LiveBoard() {
+    // clockRate: TAVERN_CLOCK_RATE, for the board's time limits.
+    explicit LiveBoard(const char* clockRate = "1") {
         bbs.config.ComBaud = 38400;
         for (int n = 1; n <= 4; ++n) bbs.WriteAll(n);
         bbs.WriteMarkerScreens();
@@ -45,6 +46,7 @@ struct LiveBoard {
                                   {"port:" + std::to_string(port), "nodes:1-4", "door:" + BinaryPath("olm")});
         setup.binary = BinaryPath("olm-board");
         setup.caller = false;
+        setup.env["TAVERN_CLOCK_RATE"] = clockRate;
         board = std::make_unique<Process>(setup);
     }
     bool Listening() { return board->WaitForStderr("olm-board: callers on", 10); }
@@ -198,6 +200,21 @@ TEST(LiveBoard, ACallerWhoVanishesFreesTheNode) {
         auto tom = LogOn(live, "");
         EXPECT_TRUE(tom->WaitFor("LOGON node 1", 10)) << tom->received;
         EXPECT_EQ(live.Node(2).UserName.str(), "RITA HAYES");
+    }
+}
+
+TEST(LiveBoard, ACallerWhoTypesNothingIsLoggedOff) {
+    // Five minutes of the clock pass in half a second.
+    for (const char* name : {"", "ANN LEE"}) {
+        SCOPED_TRACE(*name ? "at the menu" : "at the name prompt");
+        LiveBoard live("600");
+        ASSERT_TRUE(live.Listening()) << live.board->err;
+        auto ann = LogOn(live, name);
+        EXPECT_TRUE(ann->WaitFor("Nothing was typed for five minutes.\r\n", 10)) << ann->received;
+        EXPECT_TRUE(ann->WaitFor("BYE", 10)) << ann->received;
+        EXPECT_TRUE(ann->WaitForEnd(10));
+        EXPECT_TRUE(live.board->WaitForStderr("olm-board: node 1: free", 10)) << live.board->err;
+        EXPECT_EQ(live.Node(1).Status, 0);
     }
 }
 
