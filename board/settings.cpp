@@ -10,7 +10,9 @@ const char* const BoardUsage =
     "127.0.0.1:2323) get the lowest free node of FIRST-LAST (default 5-8), a\n"
     "name prompt and a menu: M runs the door, W shows who is on line, G logs off.\n"
     "TAVERN names the BBS home (CONFIG.<node>, BOARD\\ display files); the door\n"
-    "runs in the current folder.\n";
+    "runs in the current folder. SIGTERM, SIGINT or SIGHUP end the board: its\n"
+    "doors hang up and every node it serves is marked inactive. man olm-board\n"
+    "tells more.\n";
 
 namespace {
 
