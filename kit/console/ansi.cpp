@@ -57,20 +57,23 @@ void FailSequence(char last) {
     ShowLiteral(text.view());
 }
 
-// Removes count characters of Pending from position FirstParamPos on.
-void DropParamChars(std::size_t count) { AnsiState.Pending.Erase(FirstParamPos - 1, count); }
+// How much of Pending the command being carried out has taken: its next
+// parameter starts here. Pending itself stays as it is until the command
+// ends, and shows as ESC "[" followed by what is not yet taken.
+std::size_t ParamAt = FirstParamPos - 1;
 
 // Takes the next parameter off Pending: NoParam when none is left, 0 for an
-// empty one, else the one- or two-digit value. Three digits show the whole
-// sequence and its final letter as text and leave Pending empty.
+// empty one, else the one- or two-digit value. Three digits show the
+// sequence (ESC "[" and what is not yet taken) and its final letter as text
+// and leave Pending empty.
 int ReadParam(char final) {
     std::string_view p = AnsiState.Pending.view();
-    if (p.size() < FirstParamPos) return NoParam;
-    std::string_view params = p.substr(FirstParamPos - 1);
+    if (p.size() <= ParamAt) return NoParam;
+    std::string_view params = p.substr(ParamAt);
     // Only digits and ";" follow ESC "[", so a leading digit settles it.
     if (!IsDigit(params[0]) && std::none_of(params.begin(), params.end(), IsDigit)) return NoParam;
     if (params[0] == ';') {
-        DropParamChars(1);
+        ++ParamAt;
         return 0;
     }
     int digits = 0;
@@ -80,12 +83,13 @@ int ReadParam(char final) {
         ++digits;
     }
     if (digits == MaxParamDigits) {
+        AnsiState.Pending.Erase(FirstParamPos - 1, ParamAt - (FirstParamPos - 1));
         FailSequence(final);
         return NoParam;
     }
     std::size_t used = static_cast<std::size_t>(digits);
     if (used < params.size() && params[used] == ';') ++used;
-    DropParamChars(used);
+    ParamAt += used;
     return value;
 }
 
@@ -224,6 +228,14 @@ const FinalCommand* FindFinal(unsigned char ch) {
     return i == 0 ? nullptr : &FinalCommands[i - 1];
 }
 
+// Carries out the command of Pending with its final letter; Pending is
+// empty afterwards.
+void RunCommand(const FinalCommand& command) {
+    ParamAt = FirstParamPos - 1;
+    command.run(command.final);
+    AnsiState.Pending.Clear();
+}
+
 // Bold, blink and reverse are applied to the stored colours, so they
 // accumulate over later colour changes.
 void ApplyPendingModes() {
@@ -304,8 +316,7 @@ void LocalAnsiChar(unsigned char ch) {
     } else if (ch == '[') {
         FailSequence('[');
     } else if (const FinalCommand* command = FindFinal(ch)) {
-        command->run(static_cast<char>(ch));
-        pending.Clear();
+        RunCommand(*command);
     } else if (IsDigit(static_cast<char>(ch)) || ch == ';') {
         pending += static_cast<char>(ch);
         if (pending.size() > MaxPending) {
@@ -354,11 +365,8 @@ void LocalAnsiText(const Str255& text) {
             PutPlainRun(v.substr(i, end - i));
             i = end;
         } else if (sequence > 0) {
-            const unsigned char final = static_cast<unsigned char>(v[i + sequence - 1]);
-            AnsiState.Pending.Clear();
-            AnsiState.Pending += v.substr(i, sequence - 1);
-            FindFinal(final)->run(static_cast<char>(final));
-            AnsiState.Pending.Clear();
+            AnsiState.Pending.Assign(v.substr(i, sequence - 1));
+            RunCommand(*FindFinal(static_cast<unsigned char>(v[i + sequence - 1])));
             i += sequence;
         } else {
             LocalAnsiChar(static_cast<unsigned char>(v[i++]));
