@@ -225,7 +225,7 @@ void Caller::OnMessages() {
     if (state_ != State::Menu) return;
     const std::string text = TakeMessages(node_.config, node_.number);
     if (text.empty()) return;
-    conn_.Send("\a\r\n\r\n" + ExpandForCaller(text, node_.config, info_));
+    conn_.Send("\a\r\n\r\n" + MessageForCaller(text, info_));
     Show("PROMPT");
     conn_.Flush();
 }

@@ -10,6 +10,7 @@ namespace {
 constexpr std::size_t ExpandChunk = 255;
 // A display file longer than this is shown only this far.
 constexpr std::size_t MaxScreenBytes = 64 * 1024;
+constexpr std::size_t ColourCodeLength = 4;  // "@X", background, foreground
 
 std::string ExpandLine(std::string_view text) {
     std::string out;
@@ -37,6 +38,22 @@ std::string ExpandForCaller(std::string_view text, const ConfigRecord& config, c
         out += text.substr(end, next - end);
         start = next;
     }
+    return out;
+}
+
+std::string MessageForCaller(std::string_view text, const DoorInfoRecord& caller) {
+    DoorInfo = caller;  // the colours follow the caller's emulation
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t code; (code = text.find("@X", at)) != std::string_view::npos;) {
+        const bool colour = code + 3 < text.size() && hex(text[code + 2]) && hex(text[code + 3]);
+        out += text.substr(at, code - at);
+        if (colour) out += ExpandLine(text.substr(code, ColourCodeLength));
+        else out += text.substr(code, 2);
+        at = code + (colour ? ColourCodeLength : 2);
+    }
+    out += text.substr(at);
     return out;
 }
 

@@ -13,6 +13,10 @@
 // The display file name (LOGON, ...) expanded for the caller on a node;
 // empty when the file is missing. Line ends stay as the file has them.
 std::string BoardScreen(std::string_view name, const ConfigRecord& config, const DoorInfoRecord& caller);
-// A text in the display language expanded for the caller (a line of an
-// online message, whose header carries the sysop's colours).
+// A text in the display language expanded for the caller.
 std::string ExpandForCaller(std::string_view text, const ConfigRecord& config, const DoorInfoRecord& caller);
+// An online message for the caller: its @X colour codes (the sysop's
+// header and footer carry them) in colour, everything else as it was
+// written. The lines are other callers' words, so no macro of theirs acts
+// or shows this caller's data.
+std::string MessageForCaller(std::string_view text, const DoorInfoRecord& caller);

@@ -32,7 +32,7 @@ struct LiveBoard {
     std::unique_ptr<Process> board;
 
     // clockRate: TAVERN_CLOCK_RATE, for the board's time limits.
-    explicit LiveBoard(const char* clockRate = "1") {
+    explicit LiveBoard(const char* clockRate = "1", const std::string& door = BinaryPath("olm")) {
         bbs.config.ComBaud = 38400;
         for (int n = 1; n <= 4; ++n) bbs.WriteAll(n);
         bbs.WriteMarkerScreens();
@@ -43,7 +43,7 @@ struct LiveBoard {
         };
         for (const auto& s : screens) bbs.WriteFile(bbs.home + "/BOARD/" + s[0] + ".PCB", s[1]);
         RunSetup setup = OlmSetup(bbs.home, bbs.door,
-                                  {"port:" + std::to_string(port), "nodes:1-4", "door:" + BinaryPath("olm")});
+                                  {"port:" + std::to_string(port), "nodes:1-4", "door:" + door});
         setup.binary = BinaryPath("olm-board");
         setup.caller = false;
         setup.env["TAVERN_CLOCK_RATE"] = clockRate;
@@ -106,17 +106,21 @@ TEST(LiveBoard, OneTelnetCallerSendsAndTheOtherSeesItAtOnce) {
     ASSERT_TRUE(TelnetLogOn(rita, "RITA HAYES", 2)) << rita.term;
 
     // Ann runs the door on her own connection and sends Rita a message.
+    live.bbs.WriteFile(live.bbs.door + "/OLMHDR.PCB", "@X0EFROM @OLMUSER@\r\n");
     ann.TypeLocal("m");
     ASSERT_TRUE(ann.WaitForPty("ASK ", 10)) << ann.term;
     EXPECT_NE(ann.term.find("MID   2"), std::string::npos) << ann.term;
     ann.TypeLocal("2\r");
     ASSERT_TRUE(ann.WaitForPty("EDIT", 10)) << ann.term;
-    ann.TypeLocal("ahoy rita\x18");
+    ann.TypeLocal("ahoy rita @USERNAME@ @X4F\x18");
     ASSERT_TRUE(ann.WaitForPty("SENT", 10)) << ann.term;
 
     // Rita, at the menu, sees it without pressing a key, and the file is
     // taken away.
-    EXPECT_TRUE(rita.WaitForPty("ahoy rita", 10)) << rita.term;
+    // The sysop's colour codes are shown in colour; the caller's words as
+    // typed (no macro of Ann's shows Rita's data).
+    EXPECT_TRUE(rita.WaitForPty("ahoy rita @USERNAME@ \x1b[1;37;41m", 10)) << rita.term;
+    EXPECT_NE(rita.term.find("\x1b[1;33;40mFROM ANN LEE"), std::string::npos) << rita.term;
     EXPECT_FALSE(live.bbs.Exists(live.bbs.system + "/SXPAGE.2"));
 
     // Ann's menu returns after the door; W lists both callers.
@@ -140,6 +144,8 @@ TEST(LiveBoard, BadNamesGetAClearAnswer) {
     auto ann = LogOn(live, "ANN LEE");
     auto caller = LogOn(live, "");
     ASSERT_NE(caller->received.find("NAME? "), std::string::npos) << caller->received;
+    // A BBS terminal gets code page 437 as it is.
+    EXPECT_NE(caller->received.find("\xc4 LOGON node 2"), std::string::npos) << caller->received;
     struct Case {
         std::string typed;
         std::string answer;
@@ -239,6 +245,18 @@ TEST(LiveBoard, SigtermEndsDoorsAsHangUpsAndMarksEveryNodeInactive) {
         EXPECT_EQ(live.Node(n).Status, 0) << "node " << n;
         EXPECT_EQ(live.Node(n).UserName.str(), "") << "node " << n;
     }
+}
+
+TEST(LiveBoard, ADoorThatCannotRunIsSaidAndTheMenuStays) {
+    LiveBoard live("1", "/nonexistent/olm");
+    ASSERT_TRUE(live.Listening()) << live.board->err;
+    auto ann = LogOn(live, "ANN LEE");
+    ann->received.clear();
+    ann->Send("m");
+    EXPECT_TRUE(ann->WaitFor("The door is not available: cannot run /nonexistent/olm: No such file or directory\r\n", 10))
+        << ann->received;
+    EXPECT_TRUE(ann->WaitFor("CHOICE? ", 10)) << ann->received;
+    EXPECT_EQ(live.Node(1).Activity.str(), "Main Menu");
 }
 
 TEST(LiveBoard, AllNodesBusyAndBadSettingsAreSaidInOneLine) {
