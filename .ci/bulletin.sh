@@ -4,11 +4,17 @@
 # install alone (with its CMake package and with the README's pkg-config
 # lines) and the small door of docs/kit.md, and runs each for a caller over
 # telnet on the demo board.
-#   bash .ci/bulletin.sh
+#   bash .ci/bulletin.sh [BUILD]
+# installs with make install, or from the build folder BUILD when given (CI
+# gives the one make test has just built, which installs the same files).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 stage=$(mktemp -d "${TMPDIR:-/tmp}/olm-kit.XXXXXX")
-make -C "$repo" install DESTDIR="$stage" >/dev/null
+if [ $# -gt 0 ]; then
+  DESTDIR="$stage" cmake --install "$1" --prefix /usr/local >/dev/null
+else
+  make -C "$repo" install DESTDIR="$stage" >/dev/null
+fi
 prefix=$stage/usr/local
 
 . "$repo/docs/recipes/lib.sh" "$prefix/bin"
