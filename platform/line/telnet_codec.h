@@ -34,27 +34,41 @@ public:
         if (n == 0) return;
         if (afterCr_ && in[0] != '\n') append(Nul, 1);
         afterCr_ = false;
-        std::size_t run = 0;  // start of the bytes not yet handed on
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint8_t b = in[i];
-            if (b == 0xFF) {
-                if (i > run) append(in + run, i - run);
+        const std::uint8_t* const end = in + n;
+        const std::uint8_t* run = in;  // the bytes not yet handed on start here
+        // The next FFh and the next CR, found a run at a time.
+        const std::uint8_t* iac = Find(in, end, 0xFF);
+        const std::uint8_t* cr = Find(in, end, '\r');
+        for (;;) {
+            if (iac < cr) {
+                append(run, static_cast<std::size_t>(iac - run));
                 append(DoubledIac, 2);
-                run = i + 1;
-            } else if (b == '\r') {
-                if (i + 1 == n) {
+                run = iac + 1;
+                iac = Find(run, end, 0xFF);
+            } else if (cr < end) {
+                if (cr + 1 == end) {
                     afterCr_ = true;
-                } else if (in[i + 1] != '\n') {
-                    append(in + run, i + 1 - run);
-                    append(Nul, 1);
-                    run = i + 1;
+                    break;
                 }
+                if (cr[1] != '\n') {
+                    append(run, static_cast<std::size_t>(cr + 1 - run));
+                    append(Nul, 1);
+                    run = cr + 1;
+                }
+                cr = Find(cr + 1, end, '\r');
+            } else {
+                break;
             }
         }
-        if (n > run) append(in + run, n - run);
+        if (end > run) append(run, static_cast<std::size_t>(end - run));
     }
 
 private:
+    static const std::uint8_t* Find(const std::uint8_t* from, const std::uint8_t* end, std::uint8_t b) {
+        const void* at = std::memchr(from, b, static_cast<std::size_t>(end - from));
+        return at ? static_cast<const std::uint8_t*>(at) : end;
+    }
+
     bool afterCr_ = false;  // the last byte handed on was a CR
 };
 
