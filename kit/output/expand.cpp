@@ -246,6 +246,14 @@ bool IsColourCode(const Str255& text, std::size_t pos) {
 
 Pieces ExpandMacros(const Str255& text, Pass pass) {
     Pieces out;
+    // A text of plain characters only, short enough for one piece, is its
+    // own first piece (what the scan below makes of it, without the scan's
+    // state).
+    const std::string_view v = text.view();
+    if (v.size() < PieceLimit && NotInRun.FindFirst(v) == v.size()) {
+        out.p[0].Assign(v);
+        return out;
+    }
     ExpansionState st(out);
     while (st.Pos <= text.size()) {
         const std::size_t pos = st.Pos;
