@@ -2,7 +2,8 @@
 # A Linux BBS that hands the door its caller's socket. The BBS accepts the
 # caller, then runs the door with the connected socket open as descriptor N
 # (not closed on exec) and the number in the setting:
-#   TAVERN_COM1="nullmodem socket:N"    telnet is on: the BBS has negotiated
+#   TAVERN_COM1="nullmodem socket:N"    telnet is on: the door repeats the
+#                                       offer a BBS may have made already
 #   olm NODE
 # When the door ends normally the caller stays connected and the BBS goes
 # on with them. A small stand-in BBS (python3) plays that part here: it
