@@ -15,6 +15,7 @@
 #include "kit/session/globals.h"
 #include "kit/session/globals_internal.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/machine/machine.h"

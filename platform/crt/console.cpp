@@ -3,6 +3,7 @@
 
 #include "platform/crt/console_state.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/crt/host.h"
 
 namespace {

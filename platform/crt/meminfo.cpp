@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 
 namespace {
 long heldKb = -1;

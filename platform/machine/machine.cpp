@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/crt/host.h"
 #include "platform/dos/dos.h"
 #include "platform/fossil/fossilservice.h"

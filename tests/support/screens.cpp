@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/dos/cp437.h"
 #include "tests/support/process.h"
 

@@ -18,6 +18,7 @@
 #include "kit/session/globals_internal.h"
 #include "kit/session/startup.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/machine/machine.h"

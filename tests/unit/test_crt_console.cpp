@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/crt/host.h"
 #include "platform/hw/pc.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/crt/host.h"
 #include "platform/crt/screen_dump.h"
 #include "platform/crt/screen_model.h"

@@ -11,6 +11,7 @@
 #include "kit/output/capture.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/dos/dos.h"
 #include "tests/unit/input_session.h"
 

@@ -10,6 +10,7 @@
 
 #include "kit/comm/fossil.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "platform/hw/pc.h"

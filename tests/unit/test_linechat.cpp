@@ -13,6 +13,7 @@
 #include "kit/console/wordwrap.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/dos/dos.h"
 #include "tests/support/screens.h"
 #include "tests/unit/chat_session.h"

@@ -7,6 +7,7 @@
 #include "kit/input/scancodes.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "tests/unit/input_session.h"
 
 namespace {

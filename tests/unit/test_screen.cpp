@@ -11,6 +11,7 @@
 #include "kit/session/globals.h"
 #include "kit/session/globals_internal.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_internal.h"
 #include "tests/support/screens.h"

@@ -4,6 +4,7 @@
 
 #include "kit/console/viewer.h"
 #include "tests/unit/input_session.h"
+#include "platform/crt/crt_internal.h"
 
 namespace {
 

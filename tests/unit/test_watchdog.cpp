@@ -12,6 +12,7 @@
 #include "kit/session/config.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 #include "tests/unit/input_session.h"
