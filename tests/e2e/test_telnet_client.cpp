@@ -222,4 +222,46 @@ TEST(TelnetClient, ReadmeRecipeInALinuxTerminal) {
     EXPECT_NE(screen.RowUtf8(5).find("hello there"), std::string::npos) << rows;
 }
 
+// The guide's systemd recipe with the connection handed over as descriptor
+// 3 (Accept=yes without StandardInput=socket; systemd-socket-activate plays
+// systemd): the door offers character mode on that socket as on a port of
+// its own, so the system's telnet client sends every key as it is typed
+// and leaves the echo to the door.
+TEST(TelnetClient, HandedOverSocketGoesToCharacterMode) {
+    const char* const activate = "/usr/bin/systemd-socket-activate";
+    if (access(TelnetClient, X_OK) != 0) GTEST_SKIP() << TelnetClient << " is not installed";
+    if (access(activate, X_OK) != 0) GTEST_SKIP() << activate << " is not installed";
+    BbsTree bbs{1};
+    bbs.config.ComBaud = 38400;
+    bbs.WriteAll(1);
+    bbs.WriteMarkerScreens();
+    const int port = FreeTcpPort();
+    ASSERT_GT(port, 0);
+    RunSetup doorSpec = OlmSetup(bbs.home, bbs.door);
+    doorSpec.caller = false;
+    doorSpec.binary = activate;
+    // The activator hands on only the variables it is told to.
+    doorSpec.args = {"-l", "127.0.0.1:" + std::to_string(port), "-a"};
+    for (const char* v : {"TAVERN", "TAVERN_COM1", "TAVERN_CONSOLE", "TAVERN_CLOCK"})
+        doorSpec.args.insert(doorSpec.args.end(), {"-E", v});
+    doorSpec.args.insert(doorSpec.args.end(), {BinaryPath("olm"), "1"});
+    doorSpec.env["TAVERN_COM1"] = "nullmodem socket:3";
+    Process olm(doorSpec);
+
+    RunSetup telnetSpec;
+    telnetSpec.binary = "/bin/sh";
+    telnetSpec.args = {"-c", "for i in $(seq 200); do grep -qi ':" + PortHex(port) +
+                                 " 00000000:0000 0A' /proc/net/tcp && break; sleep 0.05; done; exec " +
+                                 TelnetClient + " 127.0.0.1 " + std::to_string(port)};
+    telnetSpec.caller = false;
+    telnetSpec.pty = true;
+    Process telnet(telnetSpec);
+    ASSERT_TRUE(telnet.WaitForPty("ASK ", 10)) << telnet.term << olm.err;
+    telnet.TypeLocal("\x1d");
+    ASSERT_TRUE(telnet.WaitForPty("telnet> ", 5)) << telnet.term;
+    telnet.TypeLocal("status\r");
+    EXPECT_TRUE(telnet.WaitForPty("Remote character echo", 5)) << telnet.term;
+    EXPECT_NE(telnet.term.find("Operating in single character mode"), std::string::npos) << telnet.term;
+}
+
 }  // namespace
