@@ -21,6 +21,13 @@ prefix=$stage/usr/local
 trap 'cleanup; rm -rf "$stage"' EXIT
 need telnet pkg-config
 
+# Every installed header compiles on its own, with the installed ones alone.
+include=$prefix/include/olmkit
+(cd "$include" && find . -name '*.h' | sed 's|^\./||') |
+  xargs -P 6 -I{} sh -c 'echo "#include <{}>" | g++ -std=c++20 -fsyntax-only -I"$1" -x c++ - ||
+                         { echo "installed header {} does not compile on its own" >&2; exit 255; }' _ "$include" ||
+  fail "the installed headers"
+
 # The example's own build, found through find_package(olmkit).
 cp -r "$repo/examples/bulletin" "$stage/src"
 cmake -S "$stage/src" -B "$stage/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
