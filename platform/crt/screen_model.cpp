@@ -1,6 +1,8 @@
 #include "platform/crt/screen_model.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -11,6 +13,27 @@ constexpr int ModeCO80Value = 3;
 // The characters Write acts on instead of showing them.
 constexpr unsigned ControlBits = (1u << Bell) | (1u << Backspace) | (1u << LineFeedChar) | (1u << CarriageReturn);
 bool ConsoleControl(unsigned char ch) { return ch <= CarriageReturn && ((ControlBits >> ch) & 1u) != 0; }
+// Cells of the characters in attr: each character followed by attr. Four
+// characters at a time are spread to the low bytes of four 16-bit cells of
+// one word (in memory order on a little-endian machine).
+void StoreCells(std::uint8_t* cell, const unsigned char* text, std::size_t n, std::uint8_t attr) {
+    static_assert(std::endian::native == std::endian::little);
+    const std::uint64_t attrs = 0x0100010001000100ull * attr;
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, text + j, sizeof four);
+        std::uint64_t v = four;
+        v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+        v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+        v |= attrs;
+        std::memcpy(cell + 2 * j, &v, sizeof v);
+    }
+    for (; j < n; ++j) {
+        cell[2 * j] = text[j];
+        cell[2 * j + 1] = attr;
+    }
+}
 }  // namespace
 
 ScreenModel::ScreenModel(int rows) { Reset(rows); }
@@ -130,13 +153,7 @@ void ScreenModel::WriteText(const unsigned char* text, std::size_t n) {
         while (end < limit && !ConsoleControl(text[end])) ++end;
         const std::size_t k = end - i;
         transcript_.WritePrintableRun(text + i, k);
-        std::uint8_t* __restrict cell = CellAt(curX_, curY_);
-        const unsigned char* __restrict from = text + i;
-        const std::uint8_t attr = attr_;
-        for (std::size_t j = 0; j < k; ++j) {
-            cell[2 * j] = from[j];
-            cell[2 * j + 1] = attr;
-        }
+        StoreCells(CellAt(curX_, curY_), text + i, k, attr_);
         i = end;
         // As PutCell does for each: the last column of the window wraps.
         if (curX_ + int(k) <= winRight_) {
