@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::uint16_t ColourSegment = 0xB800;
 constexpr std::size_t RowBytes = 160;
+constexpr std::uint8_t FormFeed = 12;
 
 void StartOnce() {
     static bool started = false;
@@ -71,7 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t screenBytes = rows * RowBytes;
     const std::vector<std::uint8_t> status(video, video + (top - 1) * RowBytes);
     const std::vector<std::uint8_t> beyond(video + screenBytes, video + VideoMemorySize);
+    auto checkBeyond = [&] { Check(std::memcmp(video + screenBytes, beyond.data(), beyond.size()) == 0); };
     for (std::size_t i = 1; i < size; ++i) {
+        // The memory past the rows is large: it is compared before each byte
+        // that may clear the screen (form feed, the J of ESC [ 2 J), which
+        // would blank a stray write there again, and at the end.
+        if (data[i] == FormFeed || data[i] == 'J') checkBeyond();
         LocalAnsiChar(data[i]);
         Check(AnsiState.Pending.size() <= 50);
         Check(CrtWindowTop() == top && CrtWindowBottom() == rows);
@@ -79,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(CrtWhereY() >= 1 && CrtWhereY() <= rows - top + 1);
         Check(CrtScreenRows() == rows);
         Check(status.empty() || std::memcmp(video, status.data(), status.size()) == 0);
-        Check(std::memcmp(video + screenBytes, beyond.data(), beyond.size()) == 0);
     }
+    checkBeyond();
+    // What the screen kept of this input (its transcript of lines) is freed
+    // within it, so that the leak check only runs for real leaks.
+    CrtResetModel(rows);
     return 0;
 }

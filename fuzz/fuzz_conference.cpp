@@ -1,5 +1,6 @@
 // Fuzz target for the conference files: any bytes as CONFCFG, as the group
-// list and as CONFDATA. Every reader must end with an answer.
+// list and as CONFDATA. Every reader must end with an answer. The three
+// files exist once; each input's bytes are held in memory as their content.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "kit/session/conference.h"
 #include "kit/session/globals.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_internal.h"
 
@@ -29,11 +31,10 @@ void SetUpOnce() {
     ThisNode = 1;
     DoorInfo.NodeNumber = 1;
     DoorInfo.AccessGroup.Set("VIP");
+    for (const char* name : {"CONFCFG.1", "VIP.NFO", "CONFDATA.1"}) std::ofstream(dir + "/" + name, std::ios::binary);
 }
 
-void Write(const std::string& name, std::string_view bytes) {
-    std::ofstream(dir + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
-}
+void Hold(const std::string& name, std::string_view bytes) { DosHoldFileContent(dir + "/" + name, bytes); }
 
 }  // namespace
 
@@ -44,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     // The first line names this folder as the conference's directory, so
     // that CONFDATA is found; the fuzzed bytes follow.
-    Write("CONFCFG.1", "CONFERENCE  " + std::to_string(conf) + "   X " + dir + "\r\n" + std::string(bytes));
-    Write("VIP.NFO", bytes);
-    Write("CONFDATA.1", bytes);
+    Hold("CONFCFG.1", "CONFERENCE  " + std::to_string(conf) + "   X " + dir + "\r\n" + std::string(bytes));
+    Hold("VIP.NFO", bytes);
+    Hold("CONFDATA.1", bytes);
     ConfName(conf);
     GroupConfIndex(conf);
     if (ConfDir(conf).str() == dir) LastDirNumber(conf);

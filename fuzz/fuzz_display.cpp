@@ -1,5 +1,7 @@
 // Fuzz target for display files: any bytes as a display file and as a plain
 // file, shown in local mode. The listing must end, whatever the file holds.
+// The file exists once in a folder of its own; each input is held in memory
+// as its content, read through the same DOS file layer.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +13,8 @@
 #include "kit/output/display.h"
 #include "fuzz/holdback.h"
 #include "kit/session/globals.h"
+#include "platform/crt/crt.h"
+#include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_internal.h"
 
@@ -29,6 +33,7 @@ void SetUpOnce() {
     Config.Lines25 = 1;
     char tmpl[] = "/tmp/fuzzdisplay.XXXXXX";
     fileName = std::string(mkdtemp(tmpl)) + "/F.PCB";
+    std::ofstream(fileName, std::ios::binary);
     DoorInfo.LocalMode = 1;
     DoorInfo.Emulation.Set("ANS");
     DoorInfo.UserName.Set("FUZZY USER");
@@ -42,12 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string content(reinterpret_cast<const char*>(data), size);
     // The conference macros read files this target does not make.
     HoldBackWaits(content, {"PAUSE", "DELAY", "CONF", "LASTDIR"});
-    std::ofstream(fileName, std::ios::binary | std::ios::trunc) << content;
+    DosHoldFileContent(fileName, content);
     Session->PagePause = 0;
     Session->AbortDisplay = 0;
     Session->DisplayFilesOff = 0;
     ShowDisplayFile(Str255(fileName));
     Session->PagePause = 0;
     ShowPlainFile(Str255(fileName));
+    // The next input starts on a fresh screen, and what this one left in
+    // the screen's memory is freed within it (so that the leak check only
+    // runs for real leaks).
+    CrtResetModel(25);
     return 0;
 }

@@ -2,7 +2,8 @@
 // event's time and the file's bytes. Choosing the next event must end, and
 // a chosen time is the first word of a line of the file; every line read
 // alone gives a description whose type and parameter stay within their
-// fields and a distance that is never negative.
+// fields and a distance that is never negative. The events file exists once;
+// each input's bytes are held in memory as its content.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -37,6 +38,7 @@ void SetUpOnce() {
     Config.SystemDir.Set(dir);
     DoorInfo.NodeNumber = 1;
     fileName = dir + "/EVENTS.1";
+    std::ofstream(fileName, std::ios::binary);
 }
 
 void Check(bool ok) {
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(static_cast<void*>(Session), 0, sizeof *Session);
     Session->LastEventTime = Str255(in.ConsumeRandomLengthString(6));
     const std::string file = in.ConsumeRemainingBytesAsString();
-    std::ofstream(fileName, std::ios::binary | std::ios::trunc) << file;
+    DosHoldFileContent(fileName, file);
 
     DosSetTestClock({2026, 1, 1, hour, minute, second, 0}, 1e-9);
     ChooseNextEvent();

@@ -40,10 +40,17 @@ void SetUpOnce() {
     char tmpl[] = "/tmp/fuzzwordwrap.XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     Config.TextDir.Set(dir);
-    Config.SystemDir.Set(dir);
+    // No folder for the node status: the chat's status write is skipped as
+    // a failed one is, so that no file is written per input.
+    Config.SystemDir.Set(dir + "/NOFOLDER");
     Config.LogDir.Set(dir);
+    // The chat's banners are looked up here (and not found).
+    const CountedString<60> language(dir);
+    std::memcpy(reinterpret_cast<unsigned char*>(&Config) + LanguageDirsOffset + LanguageDirWidth * 1, &language,
+                sizeof language);
     Config.Lines25 = 1;
     listName = dir + "/WORDWRAP.CFG";
+    std::ofstream(listName, std::ios::binary);
     ThisNode = 1;
 }
 
@@ -87,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HoldBackWaits(list);
     std::string keys = in.ConsumeRemainingBytesAsString();
     keys.resize(std::min<std::size_t>(keys.size(), 1000));  // the keyboard buffer holds 1024
-    std::ofstream(listName, std::ios::binary | std::ios::trunc) << list;
+    DosHoldFileContent(listName, list);
 
     FreshSession();
     ChatWordList words;
@@ -104,5 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineChat(1);
     Check(!CrtKeyPressed());
     Check(CrtWhereX() >= 1 && CrtWhereX() <= 80 && CrtWhereY() >= 1 && CrtWhereY() <= 25);
+    // What the screen kept of this input is freed within it, so that the
+    // leak check only runs for real leaks.
+    CrtResetModel(25);
     return 0;
 }

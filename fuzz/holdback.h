@@ -4,22 +4,33 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 inline char FuzzFold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// Ctrl-A and the first letter of each name (any case) become ".".
-inline void HoldBackWaits(std::string& s, std::initializer_list<const char*> names = {"PAUSE", "DELAY"}) {
+// Ctrl-A and the first letter of each name (any case) become ".". Only the
+// places that start like a name are compared further: this runs over every
+// byte of every input.
+inline void HoldBackWaits(std::string& s, std::initializer_list<std::string_view> names = {"PAUSE", "DELAY"}) {
+    bool first[256] = {};
+    for (std::string_view name : names) first[static_cast<unsigned char>(name[0])] = true;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == 1) s[i] = '.';
-        for (const char* name : names) {
-            const std::size_t n = std::strlen(name);
-            if (i + n > s.size()) continue;
-            bool same = true;
-            for (std::size_t k = 0; k < n && same; ++k) same = FuzzFold(s[i + k]) == name[k];
-            if (same) s[i] = '.';
+        if (s[i] == 1) {
+            s[i] = '.';
+            continue;
+        }
+        const char c = FuzzFold(s[i]);
+        if (!first[static_cast<unsigned char>(c)]) continue;
+        for (std::string_view name : names) {
+            if (name[0] != c || s.size() - i < name.size()) continue;
+            std::size_t k = 1;
+            while (k < name.size() && FuzzFold(s[i + k]) == name[k]) ++k;
+            if (k == name.size()) {
+                s[i] = '.';
+                break;
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 // kit and the door prints numbers, times and dates in.
 #include "kit/util/text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -80,14 +81,15 @@ Str255 IntToText(std::int16_t value, int width) { return LongToText(value, width
 
 Str255 LongToText(std::int32_t value, int width) {
     char buf[16];
-    int n = std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(value));
-    return PadLeft(std::string_view(buf, static_cast<std::size_t>(n)), width);
+    const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    return PadLeft(std::string_view(buf, static_cast<std::size_t>(end - buf)), width);
 }
 
+// The clock's texts are made of these on every pass of the key wait.
 Str255 TwoDigits(std::uint16_t value) {
-    Str255 r = LongToText(value, 0);
-    if (r.size() == 1) return "0" + r;
-    return r;
+    if (value >= 100) return LongToText(value, 0);
+    const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    return Str255(std::string_view(digits, 2));
 }
 
 // Halves are rounded away from zero (2.5 gives 3, -2.5 gives -3), as the
@@ -152,10 +154,11 @@ Str255 DateText() {
 // count stops there with the same answer as a text of the wrong length.
 namespace {
 
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
 // Minute of the day of a well-formed "hh:mm" start, or -1.
 int ClockMinute(std::string_view t) {
-    auto digit = [&](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
-    if (!digit(0) || !digit(1) || !digit(3) || !digit(4)) return -1;
+    if (!Digit(t[0]) || !Digit(t[1]) || !Digit(t[3]) || !Digit(t[4])) return -1;
     int h = (t[0] - '0') * 10 + (t[1] - '0');
     int m = (t[3] - '0') * 10 + (t[4] - '0');
     if (h > 23 || m > 59) return -1;
@@ -175,6 +178,10 @@ std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
     if (from >= 0 && to >= 0 && s[2] == n[2] && s[5] == n[5])
         return ((to - from + MinutesPerDay) % MinutesPerDay) * 60;
     Str255 cursor = Str255(start.view().substr(0, 6)) + n.substr(6, 2);
+    if (cursor == now) return 0;
+    // After a step the cursor holds two digits for the hour and a minute
+    // from 00 to 59 (or is longer than now): a now without them is never met.
+    if (!Digit(n[0]) || !Digit(n[1]) || !Digit(n[3]) || !Digit(n[4]) || n[3] > '5') return NoElapsedTime;
     std::int32_t count = 0;
     while (!(cursor == now)) {
         if (count == MinutesPerDay) return NoElapsedTime;
@@ -187,6 +194,15 @@ std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
         } else if (m > 59) {
             m = 0;
             ++h;
+        }
+        // From a time of day with now's separators on, the steps are the
+        // clock's own minutes and never leave the day: the rest of the walk
+        // is the forward distance to now, and a now no clock shows is never
+        // met.
+        if (h >= 0 && h <= 23 && m >= 0) {
+            if (to < 0) return NoElapsedTime;
+            const std::int32_t total = count + (to - (h * 60 + m) + MinutesPerDay) % MinutesPerDay;
+            return total <= MinutesPerDay ? total * 60 : NoElapsedTime;
         }
         cursor = TwoDigits(static_cast<std::uint16_t>(h)) + n.substr(2, 1) +
                  TwoDigits(static_cast<std::uint16_t>(m)) + n.substr(5, 3);

@@ -149,6 +149,9 @@ KeyLookup LookupKeySequence(std::string_view buffer) {
     bool partial = false;
     const KeyEntry* best = nullptr;
     for (const KeyEntry& e : KeyTable()) {
+        // Every entry begins with Esc, and most differ from the buffer in
+        // the byte after it: that one is tested before the whole compare.
+        if (buffer.size() > 1 && e.bytes[1] != buffer[1]) continue;
         if (e.bytes.size() > buffer.size()) {
             if (e.bytes.compare(0, buffer.size(), buffer) == 0) partial = true;
         } else if (buffer.compare(0, e.bytes.size(), e.bytes) == 0) {

@@ -168,10 +168,12 @@ void ScreenModel::WriteText(const unsigned char* text, std::size_t n) {
 void ScreenModel::TextMode(int mode, int rows) {
     mode_ = mode;
     if (SupportedRows(rows)) rows_ = rows;
-    for (std::size_t i = 0; i < video_.size(); i += 2) {
-        video_[i] = ' ';
-        video_[i + 1] = StartupAttr;
-    }
+    // One blank cell, copied over the whole memory in doubling blocks: a
+    // mode set costs a few copies, not a step per cell.
+    video_[0] = ' ';
+    video_[1] = StartupAttr;
+    for (std::size_t n = 2; n < video_.size(); n *= 2)
+        std::memcpy(video_.data() + n, video_.data(), std::min(n, video_.size() - n));
     winLeft_ = 0;
     winTop_ = 0;
     winRight_ = Columns - 1;

@@ -47,6 +47,7 @@ struct DosFile {
     std::vector<unsigned char> buf;
     std::size_t pos = 0, end = 0;
     bool atEof = false;
+    bool held = false;  // its bytes are held in memory (DosHoldFileContent)
     DosFile() = default;
     DosFile(const DosFile&) = delete;
     DosFile& operator=(const DosFile&) = delete;
@@ -151,6 +152,12 @@ void DosAtExit(void (*hook)());
 // until the machine points it at the local console.
 void DosSetConsoleWriter(void (*writer)(std::string_view line));
 void DosConsoleLine(std::string_view line);
+
+// Test seam for the fuzz targets: opening the host file at hostPath for
+// reading gives these bytes, held in memory, in place of the file's own.
+// The file must exist: the name lookup and the existence tests stay the
+// host's, and so does every write. The same path again replaces the bytes.
+void DosHoldFileContent(const std::string& hostPath, std::string_view bytes);
 
 // Opens for appending, creating the file when it is missing, in one step:
 // writers on several nodes appending at the same moment never truncate or

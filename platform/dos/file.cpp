@@ -19,6 +19,7 @@ void Reset(DosFile& f) {
     f.fd = -1;
     f.pos = f.end = 0;
     f.atEof = false;
+    f.held = false;
     f.buf.clear();
     f.buf.shrink_to_fit();
 }
@@ -29,6 +30,7 @@ int Open(DosFile& f, std::string_view dosName, int flags, bool forCreate) {
     std::string host;
     int err = DosHostPath(dosName, host, forCreate);
     if (err) return err;
+    if ((flags & O_ACCMODE) == O_RDONLY && DosOpenHeld(f, host)) return DosOk;
     int fd;
     err = DosOpenHostFile(host, flags, fd);
     if (err) return err;
@@ -104,6 +106,10 @@ int DosOpenAppend(DosFile& f, std::string_view dosName) {
 int DosOpenUpdate(DosFile& f, std::string_view dosName) { return Open(f, dosName, O_WRONLY | O_CREAT, true); }
 
 int DosClose(DosFile& f) {
+    if (f.held) {
+        Reset(f);
+        return DosOk;
+    }
     if (f.fd < 0) return DosFileNotOpen;
     int rc = close(f.fd);
     int err = errno;
@@ -114,7 +120,7 @@ int DosClose(DosFile& f) {
     return DosOk;
 }
 
-bool DosIsOpen(const DosFile& f) { return f.fd >= 0; }
+bool DosIsOpen(const DosFile& f) { return f.fd >= 0 || f.held; }
 
 int DosReadRecord(DosFile& f, void* data, std::size_t size) {
     auto* out = static_cast<unsigned char*>(data);

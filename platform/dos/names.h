@@ -19,3 +19,7 @@ int DosOpenError(int err);
 int DosOpenHostFile(const std::string& host, int flags, int& fd);
 // Whether the host path names an existing folder.
 bool DosIsFolder(const char* hostPath);
+// Fills f, being opened for reading from hostPath, with the bytes held for
+// that path (DosHoldFileContent); false when none are held.
+struct DosFile;
+bool DosOpenHeld(DosFile& f, const std::string& hostPath);

@@ -233,6 +233,40 @@ TEST_F(DosTree, RecordsBytesAndTheEnd) {
     EXPECT_EQ(DosReadRecord(missing, rec, 1), DosFileNotOpen);
 }
 
+// The fuzz targets' held contents: read through the same file layer in
+// place of the file's bytes, while finding the file stays the host's.
+TEST_F(DosTree, HeldContentIsReadInPlaceOfTheFile) {
+    Touch(Host("TAVERN/SYSTEM/EVENTS.1"), "on disk\r\n");
+    DosHoldFileContent(Host("TAVERN/SYSTEM/EVENTS.1"), "held\r\nsecond");
+    DosHoldFileContent(Host("TAVERN/SYSTEM/EVENTS.2"), "never read");
+    using V = std::vector<std::string>;
+    auto read = [](const char* name) {
+        V lines;
+        DosFile f;
+        if (DosOpenRead(f, name) != DosOk) return V{"(not opened)"};
+        EXPECT_TRUE(DosIsOpen(f));
+        std::string line;
+        while (!DosEof(f) && DosReadLine(f, line, 255) == DosOk) lines.push_back(line);
+        EXPECT_EQ(DosClose(f), DosOk);
+        EXPECT_EQ(DosClose(f), DosFileNotOpen);
+        return lines;
+    };
+    EXPECT_EQ(read("C:\\tavern\\system\\events.1"), (V{"held", "second"}));
+    EXPECT_EQ(read("C:\\TAVERN\\SYSTEM\\EVENTS.2"), V{"(not opened)"});
+    DosHoldFileContent(Host("TAVERN/SYSTEM/EVENTS.1"), "");
+    EXPECT_EQ(read("C:\\TAVERN\\SYSTEM\\EVENTS.1"), V{});
+
+    // Writing goes to the host file.
+    DosFile f;
+    ASSERT_EQ(DosCreate(f, "C:\\TAVERN\\SYSTEM\\EVENTS.1"), DosOk);
+    EXPECT_EQ(DosWriteLine(f, "written"), DosOk);
+    EXPECT_EQ(DosClose(f), DosOk);
+    std::ifstream in(Host("TAVERN/SYSTEM/EVENTS.1"));
+    std::string onDisk;
+    std::getline(in, onDisk);
+    EXPECT_EQ(onDisk, "written\r");
+}
+
 TEST_F(DosTree, CreateAppendUpdate) {
     DosFile f;
     ASSERT_EQ(DosCreate(f, "C:\\TAVERN\\SYSTEM\\SxPage.3"), DosOk);

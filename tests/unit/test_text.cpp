@@ -120,6 +120,11 @@ TEST(ElapsedSeconds, WholeMinutesFromStartToNow) {
         {"10:00:00", "ab:cd:ef", NoTime},
         {"ab:cd:ef", "10:00:00", 600 * 60},  // garbled digits count as 0, so this start is 00:00
         {"10:00:00", "10:61:00", NoTime},
+        // A start no clock shows is walked from where its first step lands.
+        {"$F:00:00", "16:00:00", 60 * 60},  // "$F" is hour 15
+        {"30:00:00", "30:05:00", 300},      // past the day, the hours still count up
+        {"12:3x:56", "12:3x:56", 0},        // no step is needed to a now equal to start
+        {"12:34:00", "12:3x:00", NoTime},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ElapsedSeconds(Str255(c.start), Str255(c.now)), c.seconds) << c.start << " -> " << c.now;
