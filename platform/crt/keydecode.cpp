@@ -1,6 +1,8 @@
 #include "platform/crt/keydecode.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 constexpr char Esc = '\x1b';
@@ -122,6 +124,28 @@ const std::vector<KeyEntry>& KeyTable() {
     return table;
 }
 
+// The table by its sequences, and every shorter start of one, so that a
+// look-up costs a few hashed finds rather than a pass over the table.
+struct KeyIndex {
+    std::unordered_map<std::string_view, const KeyEntry*> whole;  // the first entry of those bytes
+    std::unordered_set<std::string_view> starts;                  // proper prefixes of entries
+    std::size_t longest = 0;
+};
+
+const KeyIndex& Index() {
+    static const KeyIndex index = [] {
+        KeyIndex ix;
+        for (const KeyEntry& e : KeyTable()) {
+            const std::string_view bytes = e.bytes;
+            ix.whole.emplace(bytes, &e);
+            for (std::size_t n = 1; n < bytes.size(); ++n) ix.starts.insert(bytes.substr(0, n));
+            ix.longest = std::max(ix.longest, bytes.size());
+        }
+        return ix;
+    }();
+    return index;
+}
+
 // Any other control sequence a terminal may send (a modified cursor key, a
 // bracketed-paste mark, an unknown function key) is swallowed whole rather
 // than typed as its characters: CSI parameters, intermediates, final byte.
@@ -146,17 +170,14 @@ KeyLookup GenericSequence(std::string_view buffer) {
 }  // namespace
 
 KeyLookup LookupKeySequence(std::string_view buffer) {
-    bool partial = false;
+    const KeyIndex& ix = Index();
+    // A longer entry begins with the whole buffer; the longest entry the
+    // buffer begins with.
+    const bool partial = buffer.size() < ix.longest && ix.starts.count(buffer) > 0;
     const KeyEntry* best = nullptr;
-    for (const KeyEntry& e : KeyTable()) {
-        // Every entry begins with Esc, and most differ from the buffer in
-        // the byte after it: that one is tested before the whole compare.
-        if (buffer.size() > 1 && e.bytes[1] != buffer[1]) continue;
-        if (e.bytes.size() > buffer.size()) {
-            if (e.bytes.compare(0, buffer.size(), buffer) == 0) partial = true;
-        } else if (buffer.compare(0, e.bytes.size(), e.bytes) == 0) {
-            if (!best || e.bytes.size() > best->bytes.size()) best = &e;
-        }
+    for (std::size_t n = std::min(buffer.size(), ix.longest); n > 0 && !best; --n) {
+        auto it = ix.whole.find(buffer.substr(0, n));
+        if (it != ix.whole.end()) best = it->second;
     }
     KeyLookup generic = GenericSequence(buffer);
     KeyLookup r;
