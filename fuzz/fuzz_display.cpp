@@ -45,8 +45,9 @@ void SetUpOnce() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetUpOnce();
     std::string content(reinterpret_cast<const char*>(data), size);
-    // The conference macros read files this target does not make.
-    HoldBackWaits(content, {"PAUSE", "DELAY", "CONF", "LASTDIR"});
+    // The conference macros read files this target does not make. The
+    // listing drops line feeds, which so do not part a name.
+    HoldBackWaits(content, {"PAUSE", "DELAY", "CONF", "LASTDIR"}, '\n');
     DosHoldFileContent(fileName, content);
     Session->PagePause = 0;
     Session->AbortDisplay = 0;
