@@ -14,6 +14,7 @@
 #include "fuzz/holdback.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/crt_internal.h"
 #include "platform/dos/dos.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_internal.h"
