@@ -82,12 +82,7 @@ public:
     BbsTree bbs{1};
 
     void SetUp() override {
-        bbs.config.ComBaud = 38400;
-        SetText(bbs.info.Emulation, "ANS");
-        bbs.WriteAll(1);
-        bbs.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
-        bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
-        bbs.WriteMarkerScreens();
+        bbs.WriteTwoNodeDoor();
         Door("OLMWTOP.PCB", "");
         Door("OLMWBOT.PCB", "");
         bbs.WriteFile(bbs.lang + "/CHATSTAR.PCB", "LINECHAT\r\n");

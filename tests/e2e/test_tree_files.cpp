@@ -4,6 +4,7 @@
 // that arrive before the door has set itself up.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,12 +27,7 @@ public:
     std::string outside = bbs.Path("OUTSIDE");
 
     void SetUp() override {
-        bbs.config.ComBaud = 38400;
-        SetText(bbs.info.Emulation, "ANS");
-        bbs.WriteAll(1);
-        bbs.AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
-        bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
-        bbs.WriteMarkerScreens();
+        bbs.WriteTwoNodeDoor();
         fs::create_directories(outside);
         bbs.WriteFile(outside + "/victim", "OUTSIDE");
     }
@@ -242,6 +238,52 @@ TEST_F(TreeFiles, SignalsAtTheVeryStart) {
             EXPECT_EQ(p.caller.find("TOP"), std::string::npos);
             EXPECT_EQ(NodeStatus(1), 0);
         }
+    }
+}
+
+// Another node (here the test) holds SXPAGE.2's lock while the door
+// delivers: the door waits; when the lock is let go its block lands whole
+// after the other's; an end requested meanwhile ends the session with
+// nothing delivered; a lock held past the wait is a runtime error.
+TEST_F(TreeFiles, ALockedMessageFileIsWaitedFor) {
+    struct Case {
+        const char* name;
+        const char* rate;  // the clock's rate: the wait's limit is clock time
+        int signal;        // sent while the lock is held; 0: none
+        bool release;      // the lock is let go once the door waits
+        int code;
+        const char* console;
+        std::string page;
+    } cases[] = {
+        {"let go", "1", 0, true, 0, "", "OTHER\r\n\r\nhello\r\n\r\n"},
+        {"SIGTERM while waiting", "1", SIGTERM, false, 0, "Lost carrier", "OTHER\r\n"},
+        {"held too long", "100", 0, false, 33, "Runtime error 33: file stayed locked by another process: ",
+         "OTHER\r\n"},
+    };
+    const std::string page = bbs.system + "/SXPAGE.2";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bbs.WriteFile(page, "OTHER\r\n");
+        int fd = open(page.c_str(), O_WRONLY);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        ASSERT_EQ(fcntl(fd, F_SETLK, &fl), 0);
+        RunSetup setup = OlmSetup(bbs.home, bbs.door);
+        setup.env["TAVERN_CLOCK_RATE"] = c.rate;
+        Process p(setup);
+        Send(p, "2\rhello\x18");
+        ASSERT_TRUE(p.WaitFor("SENT", 10));
+        if (c.signal) p.Signal(c.signal);
+        if (c.release) {
+            p.Drain(0.3);  // the door is at the lock by now, or soon
+            EXPECT_EQ(bbs.ReadFile(page), "OTHER\r\n");
+            close(fd);
+        }
+        EXPECT_EQ(p.Wait(10), c.code) << p.err;
+        if (!c.release) close(fd);
+        EXPECT_NE(p.err.find(c.console), std::string::npos) << p.err;
+        EXPECT_EQ(bbs.ReadFile(page), c.page);
     }
 }
 

@@ -149,3 +149,12 @@ void BbsTree::WriteMarkerScreens() {
     };
     for (const auto& f : files) WriteFile(door + "/" + f[0], f[1]);
 }
+
+void BbsTree::WriteTwoNodeDoor() {
+    config.ComBaud = 38400;
+    SetText(info.Emulation, "ANS");
+    WriteAll(1);
+    AddCaller(1, "ANN LEE", "PORTSMOUTH", 6, "Online");
+    AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
+    WriteMarkerScreens();
+}

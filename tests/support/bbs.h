@@ -49,6 +49,10 @@ struct BbsTree {
     // TOP, WTOP, "MID <entry 1>" per node, WBOT, the question "ASK ", EDIT,
     // SENT, ABORTED and NOT.
     void WriteMarkerScreens();
+    // The door of the fault tests: a port node (38400 baud), an ANSI caller
+    // ANN LEE on node 1 (status 6), RITA HAYES on node 2 (status 26), the
+    // files of WriteAll and the marker screens.
+    void WriteTwoNodeDoor();
 };
 
 // Makes a record's counted string from UTF-8-free test text.
