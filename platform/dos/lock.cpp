@@ -9,9 +9,10 @@
 
 namespace {
 
-// Renames that can overtake one append before it lands; a reader takes the
-// file away at most once per block it shows.
-constexpr int MaxRenamedRetries = 16;
+// Times a reader may take the file away (rename or remove it) between this
+// writer's open and its lock before the append gives up with 33; a reader
+// takes the file at most once for each change it sees.
+constexpr int MaxTakenRetries = 1000;
 
 bool SetLock(int fd, short type) {
     struct flock fl {};
@@ -34,11 +35,11 @@ bool StillAtName(const DosFile& f, std::string_view dosName) {
     return atName.st_dev == open.st_dev && atName.st_ino == open.st_ino;
 }
 
-}  // namespace
-
-int DosLockWrite(DosFile& f, bool (*callOff)()) {
+// The lock wait, with the time already waited for this lock carried over
+// (an append that starts again on a new file keeps its one limit).
+int LockWithin(DosFile& f, bool (*callOff)(), int& waitedMs) {
     if (f.fd < 0) return DosFileNotOpen;
-    for (int waitedMs = 0;; waitedMs += DosLockRetryMs) {
+    for (;; waitedMs += DosLockRetryMs) {
         if (SetLock(f.fd, F_WRLCK)) return DosOk;
         // Anything but "held by another process" (ENOLCK: no lock manager
         // on the share) cannot get better by waiting.
@@ -47,6 +48,13 @@ int DosLockWrite(DosFile& f, bool (*callOff)()) {
         if (callOff && callOff()) return DosWaitCalledOff;
         DosDelay(DosLockRetryMs);
     }
+}
+
+}  // namespace
+
+int DosLockWrite(DosFile& f, bool (*callOff)()) {
+    int waitedMs = 0;
+    return LockWithin(f, callOff, waitedMs);
 }
 
 int DosUnlock(DosFile& f) {
@@ -58,6 +66,7 @@ int DosAppendLocked(std::string_view dosName, const void* data, std::size_t size
                     const char** step) {
     const char* unused;
     const char*& failed = step ? *step : unused;
+    int waitedMs = 0;
     for (int attempt = 0;; ++attempt) {
         DosFile f;
         failed = "open";
@@ -65,9 +74,14 @@ int DosAppendLocked(std::string_view dosName, const void* data, std::size_t size
         if (err != DosOk) return err;
         // A lock held too long is reported in the error's own words.
         failed = "";
-        err = DosLockWrite(f, callOff);
+        err = LockWithin(f, callOff, waitedMs);
         if (err != DosOk) return err;
-        if (!StillAtName(f, dosName) && attempt < MaxRenamedRetries) continue;
+        // Never written into a file a reader has taken away: the block would
+        // be lost with it.
+        if (!StillAtName(f, dosName)) {
+            if (attempt == MaxTakenRetries) return DosLockViolation;
+            continue;
+        }
         failed = "write";
         err = DosWrite(f, data, size);
         if (err != DosOk) return err;
