@@ -45,15 +45,14 @@ public:
     // usual answer (interrupts off, or no device asking) is found inline:
     // with one UART, after a look that found it quiet, nothing is looked at
     // again until its line receives bytes or its interrupt setting changes.
+    // quietAt_ is set only with one UART, and every attach bumps the
+    // counter, so an equal counter alone says that nothing can be due.
     int DeliverInterrupts() {
-        if (!interruptFlag) return 0;
-        if (uartCount_ == 1) {
-            if (requestCount_ == quietAt_) return 0;
-            if (!fastUart_->InterruptRaised()) {
-                pic.SetRequests(0);
-                if (fastUart_->RequestsTracked()) quietAt_ = requestCount_;
-                return 0;
-            }
+        if (!interruptFlag || requestCount_ == quietAt_) return 0;
+        if (uartCount_ == 1 && !fastUart_->InterruptRaised()) {
+            pic.SetRequests(0);
+            if (fastUart_->RequestsTracked()) quietAt_ = requestCount_;
+            return 0;
         }
         return DeliverDue();
     }

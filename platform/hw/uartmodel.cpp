@@ -47,7 +47,7 @@ void UartModel::WatchRequests(std::uint64_t* counter) {
 
 bool UartModel::PumpForRoom() {
     line_->Pump();
-    return LineRoom() > 0;
+    return LineHasRoom();
 }
 
 std::uint8_t UartModel::ReadRegister(std::uint16_t offset) {
@@ -129,7 +129,7 @@ std::uint8_t UartModel::PendingSource() {
     if ((ier_ & IerLineStatus) && (lsrErrors_ & LsrErrors)) return IirLineStatus;
     if ((ier_ & IerReceived) && DataReady()) return IirReceived;
     if (ier_ & IerTransmit) {
-        if (line_ != nullptr && !Loopback()) NoteRoom(LineRoom() > 0);
+        if (line_ != nullptr && !Loopback()) NoteRoom(LineHasRoom());
         if (transmitPending_) return IirTransmit;
     }
     if (ier_ & IerModemStatus) {

@@ -121,7 +121,7 @@ private:
     }
     // The line's buffer calls, without dispatch when it is a StreamLine
     // (every host line the machine opens); line_ is not null here.
-    std::size_t LineRoom() const;
+    bool LineHasRoom() const;
     void LineSend(std::uint8_t b);
     bool TransmitRoom();
     [[gnu::noinline]] bool PumpForRoom();

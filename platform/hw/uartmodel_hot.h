@@ -7,7 +7,9 @@
 #include "platform/hw/uartmodel.h"
 #include "platform/line/stream_line.h"
 
-[[gnu::always_inline]] inline std::size_t UartModel::LineRoom() const { return stream_ != nullptr ? stream_->SendRoom() : line_->SendRoom(); }
+[[gnu::always_inline]] inline bool UartModel::LineHasRoom() const {
+    return stream_ != nullptr ? stream_->HasSendRoom() : line_->SendRoom() > 0;
+}
 
 [[gnu::always_inline]] inline void UartModel::LineSend(std::uint8_t b) {
     if (stream_ != nullptr) stream_->SendByte(b);
@@ -19,7 +21,7 @@
 // as fast as the host takes the bytes.
 [[gnu::always_inline]] inline bool UartModel::TransmitRoom() {
     if (Loopback() || line_ == nullptr) return true;
-    if (LineRoom() > 0) return true;
+    if (LineHasRoom()) return true;
     return PumpForRoom();
 }
 

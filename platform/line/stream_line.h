@@ -50,6 +50,14 @@ public:
         room = room > kCarriedBytes ? room - kCarriedBytes : 0;
         return room / Expansion();
     }
+    // SendRoom() > 0, without working out how much: the question a UART
+    // model asks twice for every byte.
+    bool HasSendRoom() const {
+        if (lost_) return true;
+        std::size_t room = sent_.Room();
+        if (!utf8_ && !telnet_) return room > 0;
+        return room >= kCarriedBytes + Expansion();
+    }
     void Send(const std::uint8_t* data, std::size_t n) final {
         // A driver's single byte of plain text, with room for it, goes straight in.
         if (n == 1 && PushPlain(data[0])) return;

@@ -176,6 +176,36 @@ TEST(SocketLine, OutputCostsFewWrites) {
     EXPECT_EQ(peer.Read().size(), kOffer.size() + 8000u);
 }
 
+// The quick room answer a UART model asks for every byte equals the full
+// one at every fill of the send buffer, on each kind of line, and once the
+// caller has gone.
+TEST(SocketLine, QuickRoomAnswerFollowsTheRoomAtEveryFill) {
+    struct Case {
+        const char* name;
+        bool telnet, utf8;
+    } cases[] = {{"raw", false, false}, {"telnet", true, false}, {"utf8", false, true}, {"telnet utf8", true, true}};
+    for (const Case& c : cases) {
+        Peer peer;
+        auto line = PairLine(peer, c.telnet, c.utf8);
+        ASSERT_TRUE(line) << c.name;
+        auto& stream = dynamic_cast<StreamLine&>(*line);
+        // The caller takes nothing: plain bytes, a CR (owed a NUL under
+        // telnet), FFh and a CP437 glyph, until no room is left.
+        const std::uint8_t bytes[] = {'a', '\r', 0xFF, 0xC4, 'b', 'c'};
+        for (std::size_t i = 0; i < 1000000 && stream.SendRoom() > 0; ++i) {
+            ASSERT_TRUE(stream.HasSendRoom()) << c.name << " at " << i;
+            line->Send(&bytes[i % sizeof bytes], 1);
+            ASSERT_EQ(stream.HasSendRoom(), stream.SendRoom() > 0) << c.name << " at " << i;
+        }
+        EXPECT_FALSE(stream.HasSendRoom()) << c.name;
+        close(peer.fd);
+        peer.fd = -1;
+        for (int i = 0; i < 100 && line->Carrier(); ++i) line->Pump();
+        ASSERT_FALSE(line->Carrier()) << c.name;
+        EXPECT_EQ(stream.HasSendRoom(), stream.SendRoom() > 0) << c.name;
+    }
+}
+
 TEST(SocketLine, SlowCallerPushesBackAndNothingIsLost) {
     Peer peer;
     auto line = PairLine(peer, false);
