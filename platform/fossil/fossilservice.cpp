@@ -239,7 +239,7 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
 bool QuickSend(PortState& state, Registers& r) {
     StreamLine* line = state.stream;
     if (line == nullptr || state.outputHeld || line->InputCount() > 0 || !line->OnWithoutModem()) return false;
-    if (line->SendRoom() < 2 || !line->SendAsIs(r.al())) return false;
+    if (!line->HasSendRoom(2) || !line->SendAsIs(r.al())) return false;
     assert(line->SendRoom() > 0 && line->OnWithoutModem());
     r.ax = StatusAlways | StatusRoom | StatusEmpty | StatusCarrier | (state.received.Empty() ? 0 : StatusDataReady);
     return true;

@@ -50,13 +50,13 @@ public:
         room = room > kCarriedBytes ? room - kCarriedBytes : 0;
         return room / Expansion();
     }
-    // SendRoom() > 0, without working out how much: the question a UART
-    // model asks twice for every byte.
-    bool HasSendRoom() const {
+    // SendRoom() >= n (n at least 1), without working out how much: the
+    // question a UART model and the FOSSIL ask for every byte.
+    bool HasSendRoom(std::size_t n = 1) const {
         if (lost_) return true;
         std::size_t room = sent_.Room();
-        if (!utf8_ && !telnet_) return room > 0;
-        return room >= kCarriedBytes + Expansion();
+        if (!utf8_ && !telnet_) return room >= n;
+        return room >= kCarriedBytes + n * Expansion();
     }
     void Send(const std::uint8_t* data, std::size_t n) final {
         // A driver's single byte of plain text, with room for it, goes straight in.

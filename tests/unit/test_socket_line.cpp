@@ -196,6 +196,7 @@ TEST(SocketLine, QuickRoomAnswerFollowsTheRoomAtEveryFill) {
             ASSERT_TRUE(stream.HasSendRoom()) << c.name << " at " << i;
             line->Send(&bytes[i % sizeof bytes], 1);
             ASSERT_EQ(stream.HasSendRoom(), stream.SendRoom() > 0) << c.name << " at " << i;
+            ASSERT_EQ(stream.HasSendRoom(2), stream.SendRoom() >= 2) << c.name << " at " << i;
         }
         EXPECT_FALSE(stream.HasSendRoom()) << c.name;
         close(peer.fd);
@@ -203,6 +204,7 @@ TEST(SocketLine, QuickRoomAnswerFollowsTheRoomAtEveryFill) {
         for (int i = 0; i < 100 && line->Carrier(); ++i) line->Pump();
         ASSERT_FALSE(line->Carrier()) << c.name;
         EXPECT_EQ(stream.HasSendRoom(), stream.SendRoom() > 0) << c.name;
+        EXPECT_EQ(stream.HasSendRoom(2), stream.SendRoom() >= 2) << c.name;
     }
 }
 
