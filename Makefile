@@ -21,10 +21,10 @@ test: all
 
 # Builds and runs the benchmarks; each prints its figure, the in-run
 # reference, the budget and PASS or FAIL (docs/benchmarks.md).
-BENCHES = bench_display bench_print bench_latency bench_idle bench_hangup
+BENCHES = bench_display bench_print bench_latency bench_idle bench_hangup bench_startup
 bench:
 	@cmake -S . -B $(BUILD) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target olm $(BENCHES)
+	@cmake --build $(BUILD) -j $(JOBS) --target olm bench_first_byte $(BENCHES)
 	@status=0; for b in $(BENCHES); do $(BUILD)/$$b || status=1; done; exit $$status
 
 # The demo board is built once in $(PROGRAMS_BUILD)/demo and built again
