@@ -38,6 +38,9 @@ bool DosDriveSetup(std::string& error);
 // without TAVERN_DRIVE_C); empty when the name has no drive letter or its
 // drive is set.
 std::string DosUnsetDriveSetting(std::string_view dosName);
+// Forgets the folders and folder listings the name lookup has kept: a run
+// starts with none.
+void DosForgetFolders();
 
 // An open file. Reads are buffered so that byte- and line-wise reading costs
 // a few system calls per file, not one per byte.

@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/listing.h"
 #include "platform/dos/names.h"
 
 namespace {
@@ -23,41 +25,60 @@ std::string Join(const std::string& folder, std::string_view name) {
     return folder + "/" + std::string(name);
 }
 
-bool Exists(const std::string& path, bool wantFolder) {
+bool IsFolder(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
-    return !wantFolder || S_ISDIR(st.st_mode);
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The entry of folder whose name equals name but for case; the smallest such
-// name when several differ only in case, so the choice does not depend on
-// the order of the folder.
-bool FindFolded(const std::string& folder, std::string_view name, bool wantFolder, std::string& found) {
-    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
-    if (!d) return false;
-    bool any = false;
-    while (const dirent* e = readdir(d)) {
-        std::string_view entry(e->d_name);
-        if (!DosSameName(entry, name)) continue;
-        if (wantFolder && !Exists(Join(folder, entry), true)) continue;
-        if (!any || entry < found) found = std::string(entry);
-        any = true;
-    }
-    closedir(d);
-    return any;
+// Folders found once stay found for the run (a BBS's folders do not come
+// and go while a door runs), keyed by the folder looked in and the name as
+// written; the files in them are looked up in the folder's listing.
+std::unordered_map<std::string, std::string>& FoundFolders() {
+    static std::unordered_map<std::string, std::string> found;
+    return found;
 }
 
 // One component inside folder: the exact name when it exists, else its
-// case-insensitive twin.
+// case-insensitive twin. A folder that can be entered but not read still
+// gives its files by their exact names.
 bool Lookup(const std::string& folder, std::string_view name, bool wantFolder, std::string& path) {
-    std::string exact = Join(folder, name);
-    if (Exists(exact, wantFolder)) {
-        path = exact;
+    std::string found;
+    if (!wantFolder) {
+        DosListingAnswer a = DosListingFind(folder, name, false, found);
+        if (a == DosListingAnswer::Missing) return false;
+        if (a == DosListingAnswer::NoFolder) {
+            struct stat st;
+            if (stat(Join(folder, name).c_str(), &st) != 0) return false;
+            found = name;
+        }
+        path = Join(folder, found);
         return true;
     }
-    std::string found;
-    if (!FindFolded(folder, name, wantFolder, found)) return false;
-    path = Join(folder, found);
+    std::string key = folder;
+    key += '\0';
+    key += name;
+    auto it = FoundFolders().find(key);
+    if (it != FoundFolders().end()) {
+        path = it->second;
+        return true;
+    }
+    std::string exact = Join(folder, name);
+    if (IsFolder(exact)) {
+        path = exact;
+    } else {
+        if (DosListingFind(folder, name, true, found) != DosListingAnswer::Found) return false;
+        path = Join(folder, found);
+    }
+    FoundFolders().emplace(std::move(key), path);
+    return true;
+}
+
+// Whether a drive's folder exists, looked at once per run.
+bool DriveFolder(const std::string& root) {
+    std::string key = std::string(1, '\0') + root;
+    if (FoundFolders().count(key)) return true;
+    if (!DosIsFolder(root.c_str())) return false;
+    FoundFolders().emplace(std::move(key), root);
     return true;
 }
 
@@ -93,7 +114,7 @@ int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate)
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
         if (!DriveRoot(rest[0], folder)) return DosPathNotFound;
         rest.remove_prefix(2);
-        if (!DosIsFolder(folder.c_str())) return DosPathNotFound;
+        if (!DriveFolder(folder)) return DosPathNotFound;
     } else if (IsSeparator(rest[0])) {
         folder = "/";
     }
@@ -129,6 +150,11 @@ int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate)
     }
     hostPath = folder.empty() ? "." : folder;
     return DosOk;
+}
+
+void DosForgetFolders() {
+    FoundFolders().clear();
+    DosListingsForget();
 }
 
 bool DosDriveSetup(std::string& error) {

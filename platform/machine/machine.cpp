@@ -111,6 +111,7 @@ void MachineStartHeadless() {
     // A bad test clock leaves the system clock; a unit test has no
     // settings to report on.
     DosClockSetup(error);
+    DosForgetFolders();
     CrtResetModel(HeadlessRows);
     NewMachine();
     PlatformWaitSetup(false);

@@ -1,0 +1,110 @@
+// Folder listings read once per run. A listing answers a name it holds at
+// once; the open that follows finds out whether the file is still there. A
+// name it lacks may have come since (another node's file, or the door's
+// own), so a miss looks at the folder's modification time and reads the
+// folder again when it has changed. A folder changed within the last
+// moments may change again within the same time stamp, so its listing is
+// read again on every miss until it has been quiet for a while.
+#include "platform/dos/listing.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos/names.h"
+
+namespace {
+
+// File systems stamp folders in steps of up to 2 s (FAT, some network
+// shares); a change within that step of the listing's read could go unseen.
+constexpr long QuietSeconds = 2;
+
+struct Entry {
+    std::string name;
+    unsigned char type;  // d_type
+};
+
+struct Listing {
+    bool read = false;  // the folder could be opened
+    timespec stamp{};   // its modification time when read
+    bool settled = false;
+    std::vector<Entry> entries;
+};
+
+std::unordered_map<std::string, Listing>& Listings() {
+    static std::unordered_map<std::string, Listing> listings;
+    return listings;
+}
+
+bool SameStamp(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool Settled(const timespec& stamp) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - stamp.tv_sec > QuietSeconds;
+}
+
+void Read(const std::string& folder, Listing& l) {
+    l = Listing{};
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return;
+    struct stat st;
+    if (fstat(dirfd(d), &st) == 0) {
+        l.stamp = st.st_mtim;
+        l.settled = Settled(st.st_mtim);
+    }
+    while (const dirent* e = readdir(d)) l.entries.push_back({e->d_name, e->d_type});
+    closedir(d);
+    l.read = true;
+}
+
+// Whether the folder may hold entries its listing lacks.
+bool Changed(const std::string& folder, const Listing& l) {
+    if (!l.settled) return true;
+    struct stat st;
+    if (stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return l.read;
+    return !l.read || !SameStamp(st.st_mtim, l.stamp);
+}
+
+bool IsFolder(const std::string& folder, const Entry& e) {
+    if (e.type == DT_DIR) return true;
+    if (e.type != DT_LNK && e.type != DT_UNKNOWN) return false;
+    std::string path = folder.empty() ? e.name : (folder.back() == '/' ? folder : folder + "/") + e.name;
+    return DosIsFolder(path.c_str());
+}
+
+bool Find(const std::string& folder, const Listing& l, std::string_view name, bool wantFolder, std::string& found) {
+    const Entry* best = nullptr;
+    for (const Entry& e : l.entries) {
+        if (!DosSameName(e.name, name) || (wantFolder && !IsFolder(folder, e))) continue;
+        if (e.name == name) {
+            best = &e;
+            break;
+        }
+        if (!best || e.name < best->name) best = &e;
+    }
+    if (!best) return false;
+    found = best->name;
+    return true;
+}
+
+}  // namespace
+
+DosListingAnswer DosListingFind(const std::string& folder, std::string_view name, bool wantFolder,
+                                std::string& found) {
+    auto [it, fresh] = Listings().try_emplace(folder);
+    Listing& l = it->second;
+    if (fresh) Read(folder, l);
+    if (Find(folder, l, name, wantFolder, found)) return DosListingAnswer::Found;
+    if (!fresh && Changed(folder, l)) {
+        Read(folder, l);
+        if (Find(folder, l, name, wantFolder, found)) return DosListingAnswer::Found;
+    }
+    return l.read ? DosListingAnswer::Missing : DosListingAnswer::NoFolder;
+}
+
+void DosListingsForget() { Listings().clear(); }
