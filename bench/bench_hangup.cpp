@@ -22,13 +22,6 @@ namespace {
 constexpr int Rounds = 15;
 constexpr double GoalMs = 10;
 
-// Blocks until the process has exited, leaving it to be reaped.
-void AwaitExit(pid_t pid) {
-    siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
-}
-
 // One door at its node question: ms from the caller's hang-up to its exit.
 double DoorHangUpMs(int driver) {
     BbsTree bbs(1);
@@ -42,7 +35,7 @@ double DoorHangUpMs(int driver) {
     usleep(50 * 1000);
     const auto start = bench::Clock::now();
     door.CloseCaller();
-    AwaitExit(door.pid());
+    bench::AwaitExit(door.pid());
     const double ms = bench::SecondsSince(start) * 1000;
     if (door.Wait(5) != 0) std::fprintf(stderr, "the door did not end with exit code 0:\n%s\n", door.err.c_str());
     return ms;
@@ -67,7 +60,7 @@ double ReferenceHangUpMs() {
     const auto start = bench::Clock::now();
     shutdown(sv[0], SHUT_RDWR);
     close(sv[0]);
-    AwaitExit(pid);
+    bench::AwaitExit(pid);
     const double ms = bench::SecondsSince(start) * 1000;
     waitpid(pid, nullptr, 0);
     return ms;

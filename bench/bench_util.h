@@ -5,9 +5,11 @@
 
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <atomic>
@@ -123,6 +125,13 @@ inline bool Report(const Figure& f) {
     std::printf("\n");
     std::fflush(stdout);
     return met;
+}
+
+// Blocks until the process has exited, leaving it to be reaped.
+inline void AwaitExit(pid_t pid) {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
 }
 
 // The value below which the given share of the samples lie (0.5 median).
