@@ -244,14 +244,16 @@ bool IsColourCode(const Str255& text, std::size_t pos) {
 
 }  // namespace
 
+// What the scan below makes of a text of plain characters only, short
+// enough for one piece, whichever the pass: one run, added at once.
+bool ExpandsToItself(std::string_view text) {
+    return text.size() < PieceLimit && NotInRun.FindFirst(text) == text.size();
+}
+
 Pieces ExpandMacros(const Str255& text, Pass pass) {
     Pieces out;
-    // A text of plain characters only, short enough for one piece, is its
-    // own first piece (what the scan below makes of it, without the scan's
-    // state).
-    const std::string_view v = text.view();
-    if (v.size() < PieceLimit && NotInRun.FindFirst(v) == v.size()) {
-        out.p[0].Assign(v);
+    if (ExpandsToItself(text.view())) {
+        out.p[0].Assign(text.view());
         return out;
     }
     ExpansionState st(out);

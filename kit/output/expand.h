@@ -3,6 +3,7 @@
 // expand every text; a door calls ExpandMacros only to look at a result.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include "kit/util/counted.h"
 
 enum class Pass { Screen, Capture };
@@ -28,3 +29,8 @@ struct ExpansionState {
 // (@PAUSE@, @HANGUP@, @DELAY@, cursor moves) act now; a pause waits for a
 // key and so can end the run.
 Pieces ExpandMacros(const Str255& text, Pass pass);
+
+// A text that either pass gives back unchanged as its first piece (the
+// other two empty): plain characters only (no "@", ":" or Ctrl-A), shorter
+// than a piece. Print asks once and spares both expansions of such a text.
+bool ExpandsToItself(std::string_view text);

@@ -29,19 +29,46 @@ constexpr int CursorUpStep = 25;
 constexpr std::size_t CaptureFilterSteps = 79;
 constexpr std::size_t ColourCodeLength = 4;
 
-void ShowLocal(const Pieces& p) {
-    for (const Str255& piece : p.p) LocalAnsiText(piece);
+// One output's text for the local screen and the caller: the screen pass's
+// pieces, or, for a text that expands to itself, the caller's text as it is
+// (one scan decides that for both passes; nothing is copied).
+struct ScreenOutput {
+    explicit ScreenOutput(const Str255& text)
+        : plain(ExpandsToItself(text.view())),
+          pieces(plain ? Pieces() : ExpandMacros(text, Pass::Screen)),
+          first(plain ? text : pieces.p[0]) {}
+    const bool plain;
+    const Pieces pieces;  // empty for a plain text
+    const Str255& first;
+};
+
+void ShowLocal(const ScreenOutput& out) {
+    LocalAnsiText(out.first);
+    LocalAnsiText(out.pieces.p[1]);
+    LocalAnsiText(out.pieces.p[2]);
 }
 
-void SendPieces(const Pieces& p) {
-    PortSend(p.p[0]);
-    if (!p.p[1].empty()) PortSend(p.p[1]);
-    if (!p.p[2].empty()) PortSend(p.p[2]);
+void SendPieces(const ScreenOutput& out) {
+    PortSend(out.first);
+    if (!out.pieces.p[1].empty()) PortSend(out.pieces.p[1]);
+    if (!out.pieces.p[2].empty()) PortSend(out.pieces.p[2]);
 }
 
 // The capture file gets its own expansion of the filtered text, in which
-// the acting macros are held back.
-Pieces CapturePieces(const Str255& text) { return ExpandMacros(CaptureFilter(text), Pass::Capture); }
+// the acting macros are held back; the first piece is always written (a
+// capture file that is not open is reported then), empty ones after it add
+// nothing. A text that expands to itself has no "@": its filtered copy is
+// its first 79 characters, which expand to themselves.
+void CapturePieces(const Str255& text, bool plain, void (*write)(std::string_view)) {
+    if (plain) {
+        write(text.view().substr(0, CaptureFilterSteps));
+        return;
+    }
+    const Pieces capture = ExpandMacros(CaptureFilter(text), Pass::Capture);
+    write(capture.p[0].view());
+    if (!capture.p[1].empty()) write(capture.p[1].view());
+    if (!capture.p[2].empty()) write(capture.p[2].view());
+}
 
 // ESC "[" n final, n in plain decimal (a minus sign kept).
 Str255 CursorSequence(int n, char final) {
@@ -55,31 +82,19 @@ Str255 CursorSequence(int n, char final) {
 }  // namespace
 
 void Print(const Str255& text) {
-    const Pieces screen = ExpandMacros(text, Pass::Screen);
+    const ScreenOutput screen(text);
     ShowLocal(screen);
-    if (DoorInfo.CaptureOn) {
-        // The first piece is always written (a capture file that is not
-        // open is reported then); empty ones after it add nothing.
-        const Pieces capture = CapturePieces(text);
-        CaptureWrite(capture.p[0].view());
-        if (!capture.p[1].empty()) CaptureWrite(capture.p[1].view());
-        if (!capture.p[2].empty()) CaptureWrite(capture.p[2].view());
-    }
+    if (DoorInfo.CaptureOn) CapturePieces(text, screen.plain, CaptureWrite);
     if (!DoorInfo.LocalMode) SendPieces(screen);
 }
 
 void PrintLn(const Str255& text) {
-    const Pieces screen = ExpandMacros(text, Pass::Screen);
+    const ScreenOutput screen(text);
     ShowLocal(screen);
     static const Str255 carriageReturn("\r");
     LocalAnsiLine(carriageReturn);
-    if (DoorInfo.CaptureOn) {
-        // A copy longer than one piece takes one line per piece.
-        const Pieces capture = CapturePieces(text);
-        CaptureWriteLine(capture.p[0].view());
-        if (!capture.p[1].empty()) CaptureWriteLine(capture.p[1].view());
-        if (!capture.p[2].empty()) CaptureWriteLine(capture.p[2].view());
-    }
+    // A copy longer than one piece takes one line per piece.
+    if (DoorInfo.CaptureOn) CapturePieces(text, screen.plain, CaptureWriteLine);
     if (!DoorInfo.LocalMode) {
         SendPieces(screen);
         PortSendLine(Str255());

@@ -3,6 +3,7 @@
 // and the two prompts, on a kit started with a caller on a UART port.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "kit/output/capture.h"
@@ -207,6 +208,40 @@ TEST_F(OutputPath, CaptureGetsTheFilteredCopy) {
     EXPECT_EQ(Received(), withoutCapture);
     // The pause prompt is output of its own and is captured before the text.
     EXPECT_EQ(Captured(), PauseText + Erase78() + "ANN LEE @PAUSE@ !\r\n" + std::string(79, 'x') + "\r\n");
+}
+
+// Texts on both sides of the border between a text that expands to itself
+// (shown, captured and sent as it is) and one that takes the expansion: the
+// longest plain text, one character more, a ":" or an "@" that stays as
+// written, each around the capture copy's 79 characters. Every destination
+// gets the text (the caller in one go, two pieces back to back), the
+// capture file its first 79 characters.
+TEST_F(OutputPath, TextsThatExpandToThemselvesReachEveryDestinationAsThemselves) {
+    const std::string texts[] = {
+        std::string(78, 'a'),
+        std::string(79, 'b'),
+        std::string(80, 'c'),
+        std::string(254, 'd'),
+        std::string(255, 'e'),
+        std::string(78, 'f') + ":g",
+        std::string(77, 'h') + "x:y" + std::string(100, 'z'),
+        std::string(79, 'i') + "@j",
+        "k@",
+        "",
+    };
+    for (const std::string& t : texts) {
+        for (const bool line : {false, true}) {
+            Received();
+            CaptureOn();
+            CrtGotoXY(1, 1);
+            CrtClrEol();
+            line ? PrintLn(Str255(t)) : Print(Str255(t));
+            EXPECT_EQ(Received(), t + (line ? "\n\r" : "")) << t.size() << " " << t.substr(t.size() > 3 ? t.size() - 3 : 0);
+            EXPECT_EQ(LocalRow(3), t.substr(0, 80)) << t.size();
+            EXPECT_EQ(Captured(), t.substr(0, 79) + (line ? "\r\n" : "")) << t.size();
+            std::remove(CaptureName().c_str());
+        }
+    }
 }
 
 TEST_F(OutputPath, CaptureFileIsAppendedToWhenItExists) {
