@@ -35,7 +35,7 @@ constexpr std::size_t ColourCodeLength = 4;
 struct ScreenOutput {
     explicit ScreenOutput(const Str255& text)
         : plain(ExpandsToItself(text.view())),
-          pieces(plain ? Pieces() : ExpandMacros(text, Pass::Screen)),
+          pieces(plain ? Pieces{} : ExpandMacros(text, Pass::Screen)),
           first(plain ? text : pieces.p[0]) {}
     const bool plain;
     const Pieces pieces;  // empty for a plain text
