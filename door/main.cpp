@@ -3,6 +3,13 @@
 #include "door/screencheck.h"
 #include "door/usage.h"
 #include "kit/session/startup.h"
+#include "platform/machine/machine.h"
+
+// The signals are caught before any code of the program runs, the start-up
+// of its libraries included: a BBS's SIGTERM or a sysop's SIGUSR1 in the
+// first moments must not kill the door. (Only the loader's own work comes
+// before this.)
+[[gnu::used, gnu::section(".preinit_array")]] static void (*const CatchSignalsFirst)() = PlatformCatchSignals;
 
 int main(int argc, char** argv) {
     if (AnswerUsageRequest(argc, argv)) return 0;
