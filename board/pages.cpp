@@ -51,14 +51,6 @@ std::string TakeMessages(const ConfigRecord& config, int node) {
     long n;
     while ((n = read(f.fd, buffer, sizeof buffer)) > 0)
         text.append(buffer, std::min(static_cast<std::size_t>(n), MaxShown - text.size()));
-    // An empty file is a writer's that has created it and not yet locked
-    // it: left alone, the block lands in it and is taken at its next event
-    // (removing it would send the writer round again, as often as this
-    // reader is quicker).
-    if (text.empty()) {
-        DosClose(f);
-        return {};
-    }
     // Removed while the lock is held: a writer waiting for the lock finds
     // the name gone and appends to a new file there, so nothing is lost.
     if (unlink(path.c_str()) != 0) text.clear();
