@@ -59,7 +59,10 @@ public:
     }
 
 private:
-    static constexpr unsigned SmallLimit = 128;  // the bound test works below it
+    // Members below it (the control bytes) are found by one bound test;
+    // the others by equality, so that a set such as "@" and ":" does not
+    // flag every space, digit and ";" of a text as a candidate.
+    static constexpr unsigned SmallLimit = 32;
     static constexpr int MaxLarge = 3;
     static constexpr std::uint64_t Ones = 0x0101010101010101ull;
     static constexpr std::uint64_t Highs = 0x8080808080808080ull;

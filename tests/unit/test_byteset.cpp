@@ -25,6 +25,8 @@ TEST(ByteSet, FindsWhatALookAtEveryByteFinds) {
         {"high bytes", {0xFF, 0x80, 0xC4}},
         {"more large bytes than the word test takes", {200, 201, 202, 203, 5}},
         {"zero", {0}},
+        {"printable and high bytes beside a control", {' ', '~', 0xC4, 31}},
+        {"more printable bytes than the word test takes", {'0', '9', ';', 'm'}},
     };
     std::mt19937 rng(7);
     for (const auto& s : sets) {
