@@ -2,6 +2,7 @@
 // delivered, and a sleep in poll() until a line, the keyboard or a signal
 // wakes it. SIGHUP/SIGTERM and SIGUSR1 reach the wait through a self-pipe.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@
 #include "platform/machine/machine.h"
 
 namespace {
+
+// Host milliseconds of sleep from which a wait counts as idle.
+constexpr int IdleTrimMs = 1000;
 
 volatile std::sig_atomic_t EndSignalled = 0;
 volatile std::sig_atomic_t DumpSignalled = 0;
@@ -179,6 +183,10 @@ PollSet BuildPollSet() {
 // Sleeps in poll() for at most timeoutMs; true when the console has input.
 bool Sleep(int timeoutMs) {
     PollSet set = BuildPollSet();
+    // A long sleep is a door waiting for its caller: the heap memory that
+    // start-up and the last screen freed goes back to the system first, so
+    // an idle node holds only what it still uses.
+    if (timeoutMs < 0 || timeoutMs >= IdleTrimMs) malloc_trim(0);
     int n = poll(set.fds.data(), set.fds.size(), timeoutMs);
     // A signal that interrupted poll() has left its byte in the pipe too.
     if (n < 0 || (set.fds[0].revents & POLLIN)) DrainWakePipe();
