@@ -131,8 +131,9 @@ private:
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
     bool PushPlain(std::uint8_t b) {
-        if (utf8_ || lost_ || charsetPending_ || (telnet_ && !telnet_->Output().AsIs(b)) ||
-            sent_.Room() < (telnet_ ? 2u : 1u))
+        // The room first: TakeAsIs moves the encoder past the byte.
+        if (utf8_ || lost_ || charsetPending_ || sent_.Room() < (telnet_ ? 2u : 1u) ||
+            (telnet_ && !telnet_->Output().TakeAsIs(b)))
             return false;
         everSent_ = true;
         sent_.Push(b);

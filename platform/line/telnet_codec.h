@@ -24,8 +24,17 @@ union telnet_event_t;
 // append(p, k) gets the result in runs, so plain text goes on in one piece.
 class TelnetDataEncoder {
 public:
-    // Whether byte b goes on the wire as it is, with nothing owed before it.
-    bool AsIs(std::uint8_t b) const { return !afterCr_ && b != 0xFF && b != '\r'; }
+    // Byte b handed on alone as Encode(&b, 1) hands it on, when that is b
+    // itself on the wire: true for a byte other than FFh with no CR before
+    // it, for a CR (whose NUL, if one is owed, the next byte settles) and
+    // for the LF of a CR LF, with the CR carried over as Encode carries it.
+    // False, with nothing changed, for FFh and for any other byte after a
+    // CR: Encode then does them.
+    bool TakeAsIs(std::uint8_t b) {
+        if (b == 0xFF || (afterCr_ && b != '\n')) return false;
+        afterCr_ = b == '\r';
+        return true;
+    }
 
     template <typename Append>
     void Encode(const std::uint8_t* in, std::size_t n, Append&& append) {

@@ -102,6 +102,29 @@ TEST(TelnetCodec, OfferAndOutputEscaping) {
     EXPECT_EQ(back.data, "a\xFF\xFF" "b\rc\rd");  // CR LF and CR NUL arrive as the caller's Enter
 }
 
+// A line hands a byte on by itself when TakeAsIs says it may and through
+// Encode otherwise; the wire is the same as the whole text encoded at once.
+TEST(TelnetCodec, BytesTakenAsTheyAreEncodeAsTheWholeText) {
+    const std::string texts[] = {
+        "plain", "a\r\nb", "a\rb", "\r\r\n", "\r\r", "\r\xFF", "\xFF\r\n\xFF\xFF", "end\r", "\n\r\n\n\r" + NUL,
+    };
+    for (const std::string& text : texts) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+        TelnetCodec whole, bytes;
+        std::string want, got;
+        whole.Encode(p, text.size(), want);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (bytes.Output().TakeAsIs(p[i])) got += text[i];
+            else bytes.Encode(p + i, 1, got);
+        }
+        // What each owes after the last byte shows in the next one's form.
+        const std::uint8_t next = 'z';
+        whole.Encode(&next, 1, want);
+        bytes.Encode(&next, 1, got);
+        EXPECT_EQ(got, want) << testing::PrintToString(text);
+    }
+}
+
 TEST(TelnetCodec, HugeSubnegotiationIsDroppedUpToItsEnd) {
     TelnetCodec codec;
     std::string sb = IAC + SB + NAWS + std::string(1 << 20, 'x') + IAC + IAC + "yy" + IAC + SE;
