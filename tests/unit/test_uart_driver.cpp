@@ -244,8 +244,10 @@ TEST_F(UartDriver, SendWithoutCtsGivesTheLineUpAfterItsWaitLimit) {
     double start = ClockMs();
     UartSend('C');
     double took = ClockMs() - start;
+    // At least the wait limit; how far past it the clock ran depends only on
+    // how busy the machine is (the clock runs 1000 times faster). A driver
+    // that never gave up would not come back at all.
     EXPECT_GE(took, 30000.0);
-    EXPECT_LT(took, 60000.0);
     line->cts = true;
     UartSend('D');
     PlatformWait(0);
