@@ -19,6 +19,8 @@ import subprocess
 import sys
 import time
 
+from scripted_caller import ScriptedCaller
+
 # IAC WILL TTYPE, then the answer to the question before it is asked.
 ANSI_TERMINAL = b"\xff\xfb\x18\xff\xfa\x18\x00ANSI\xff\xf0"
 IAC, SB, SE = 0xFF, 0xFA, 0xF0
@@ -47,36 +49,16 @@ def without_telnet(data):
     return bytes(out)
 
 
-class Caller:
+class Caller(ScriptedCaller):
+    program = "take-board-pictures"
+    far_end = "board"
+
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), 10)
+        super().__init__(socket.create_connection(("127.0.0.1", port), 10))
         self.sock.sendall(ANSI_TERMINAL)
-        self.received = b""
 
-    def expect(self, text, seconds=10, after=b""):
-        """Reads until text is there (after the last `after`)."""
-        self.sock.settimeout(0.1)
-        end = time.time() + seconds
-        while True:
-            screen = without_telnet(self.received)
-            start = screen.rfind(after) if after else 0
-            if start >= 0 and text in screen[start:]:
-                return
-            if time.time() > end:
-                sys.exit("take-board-pictures: the caller never saw %r" % text)
-            try:
-                data = self.sock.recv(65536)
-            except socket.timeout:
-                continue
-            if not data:
-                sys.exit("take-board-pictures: the board hung up before %r" % text)
-            self.received += data
-
-    def type(self, text):
-        for ch in text:
-            self.sock.sendall(ch.encode("cp437"))
-            self.expect(b"", 0)
-            time.sleep(0.01)
+    def shown(self):
+        return without_telnet(self.received)
 
     def screen(self):
         # The bell rings; it leaves nothing on the screen.

@@ -18,6 +18,8 @@ import subprocess
 import sys
 import time
 
+from scripted_caller import ScriptedCaller
+
 PC_TO_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 # The PC glyphs of the control codes, as the screen dump shows them.
 LOW_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
@@ -65,9 +67,10 @@ def dump_to_ans(dump):
     return bytes(out)
 
 
-class Door:
+class Door(ScriptedCaller):
     def __init__(self, olm, demo, dump):
-        self.sock, theirs = socket.socketpair()
+        mine, theirs = socket.socketpair()
+        super().__init__(mine)
         self.dump = dump
         env = dict(os.environ,
                    TAVERN_DRIVE_C=demo, TAVERN="C:\\TAVERN",
@@ -79,27 +82,6 @@ class Door:
             stderr=subprocess.DEVNULL, pass_fds=(3,),
             preexec_fn=lambda: os.dup2(theirs.fileno(), 3))
         theirs.close()
-        self.received = b""
-
-    def expect(self, text, seconds=10):
-        self.sock.settimeout(0.1)
-        end = time.time() + seconds
-        while text not in self.received:
-            if time.time() > end:
-                sys.exit("take-pictures: the caller never saw %r" % text)
-            try:
-                data = self.sock.recv(65536)
-            except socket.timeout:
-                continue
-            if not data:
-                sys.exit("take-pictures: the door hung up before %r" % text)
-            self.received += data
-
-    def type(self, text):
-        for ch in text:
-            self.sock.sendall(ch.encode("cp437"))
-            self.expect(b"", 0)
-            time.sleep(0.01)
 
     def screen(self, wanted, seconds=10):
         """The local screen, once it shows `wanted`."""

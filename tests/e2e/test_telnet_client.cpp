@@ -27,6 +27,19 @@ std::string PortHex(int port) {
     return hex;
 }
 
+// The system's telnet client on a pseudo-terminal, dialling the port once
+// something listens there (for up to tries * 50 ms).
+RunSetup TelnetWhenListening(int port, int tries) {
+    RunSetup telnetSpec;
+    telnetSpec.binary = "/bin/sh";
+    telnetSpec.args = {"-c", "for i in $(seq " + std::to_string(tries) + "); do grep -qi ':" + PortHex(port) +
+                                 " 00000000:0000 0A' /proc/net/tcp && break; sleep 0.05; done; exec " +
+                                 TelnetClient + " 127.0.0.1 " + std::to_string(port)};
+    telnetSpec.caller = false;
+    telnetSpec.pty = true;
+    return telnetSpec;
+}
+
 TEST(TelnetClient, CallerOnTheSystemTelnetSendsAMessage) {
     if (access(TelnetClient, X_OK) != 0) GTEST_SKIP() << TelnetClient << " is not installed";
     BbsTree bbs{1};
@@ -142,15 +155,8 @@ TEST(TelnetClient, CharacterSetByTerminalTypeAndClearScreen) {
         doorSpec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port) + c.words;
         r.olm = std::make_unique<Process>(doorSpec);
 
-        RunSetup telnetSpec;
-        telnetSpec.binary = "/bin/sh";
         // The client dials once the door listens.
-        telnetSpec.args = {"-c",
-                           "for i in $(seq 100); do grep -qi ':" + PortHex(port) +
-                               " 00000000:0000 0A' /proc/net/tcp && break; sleep 0.05; done; exec " +
-                               TelnetClient + " 127.0.0.1 " + std::to_string(port)};
-        telnetSpec.caller = false;
-        telnetSpec.pty = true;
+        RunSetup telnetSpec = TelnetWhenListening(port, 100);
         telnetSpec.env["TERM"] = c.term;
         r.telnet = std::make_unique<Process>(telnetSpec);
         runs.push_back(std::move(r));
@@ -195,13 +201,7 @@ TEST(TelnetClient, ReadmeRecipeInALinuxTerminal) {
     doorSpec.env["TAVERN_COM1"] = "nullmodem port:" + std::to_string(port);
     Process olm(doorSpec);
 
-    RunSetup telnetSpec;
-    telnetSpec.binary = "/bin/sh";
-    telnetSpec.args = {"-c", "for i in $(seq 200); do grep -qi ':" + PortHex(port) +
-                                 " 00000000:0000 0A' /proc/net/tcp && break; sleep 0.05; done; exec " +
-                                 TelnetClient + " 127.0.0.1 " + std::to_string(port)};
-    telnetSpec.caller = false;
-    telnetSpec.pty = true;
+    RunSetup telnetSpec = TelnetWhenListening(port, 200);
     telnetSpec.env["TERM"] = "xterm-256color";
     Process telnet(telnetSpec);
     ASSERT_TRUE(telnet.WaitForPty("Which node gets your message?", 20)) << telnet.term << olm.err;
@@ -248,13 +248,7 @@ TEST(TelnetClient, HandedOverSocketGoesToCharacterMode) {
     doorSpec.env["TAVERN_COM1"] = "nullmodem socket:3";
     Process olm(doorSpec);
 
-    RunSetup telnetSpec;
-    telnetSpec.binary = "/bin/sh";
-    telnetSpec.args = {"-c", "for i in $(seq 200); do grep -qi ':" + PortHex(port) +
-                                 " 00000000:0000 0A' /proc/net/tcp && break; sleep 0.05; done; exec " +
-                                 TelnetClient + " 127.0.0.1 " + std::to_string(port)};
-    telnetSpec.caller = false;
-    telnetSpec.pty = true;
+    RunSetup telnetSpec = TelnetWhenListening(port, 200);
     Process telnet(telnetSpec);
     ASSERT_TRUE(telnet.WaitForPty("ASK ", 10)) << telnet.term << olm.err;
     telnet.TypeLocal("\x1d");
