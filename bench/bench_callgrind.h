@@ -81,10 +81,23 @@ inline constexpr const char* RuntimeLayer = "C and C++ run-time";
 inline constexpr const char* OtherLayer = "other";
 // The rows of the split, in the order printed: from the file down to the line.
 inline constexpr const char* LayerOrder[] = {
-    "display file reading", "DOS files (display read, capture write)", "counted strings", "expansion and Print",
-    "capture file", "local screen (ANSI emulation)", "local screen (screen model)", "host view", "driver",
-    "emulated hardware", "line", "machine (waits, line pumps)", "other kit code", "other platform code",
-    "benchmark (caller and view readers)", RuntimeLayer, OtherLayer,
+    "display file reading",
+    "DOS files (display read, capture write)",
+    "counted strings",
+    "expansion and Print",
+    "capture file",
+    "local screen (ANSI emulation)",
+    "local screen (screen model)",
+    "host view",
+    "driver",
+    "emulated hardware",
+    "line",
+    "machine (waits, line pumps)",
+    "other kit code",
+    "other platform code",
+    "benchmark (caller and view readers)",
+    RuntimeLayer,
+    OtherLayer,
 };
 
 struct Counts {
@@ -199,8 +212,11 @@ inline bool HaveValgrind() { return std::system("valgrind --version >/dev/null 2
 // dumps are outFile.1, outFile.2, ... in the order the program made them,
 // valgrind's own messages go to outFile.log.
 inline bool RunUnderCallgrind(const std::vector<std::string>& args, const std::string& outFile) {
-    std::vector<std::string> cmd = {"valgrind", "--tool=callgrind", "--instr-atstart=no",
-                                    "--log-file=" + outFile + ".log", "--callgrind-out-file=" + outFile,
+    std::vector<std::string> cmd = {"valgrind",
+                                    "--tool=callgrind",
+                                    "--instr-atstart=no",
+                                    "--log-file=" + outFile + ".log",
+                                    "--callgrind-out-file=" + outFile,
                                     "/proc/self/exe"};
     cmd.insert(cmd.end(), args.begin(), args.end());
     char self[4096] = {};

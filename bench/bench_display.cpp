@@ -146,7 +146,8 @@ std::string DumpBase(int driver) {
 void PrintSplit(const bench::Counts& counts) {
     for (const std::string& layer : counts.order)
         if (counts.layers.at(layer) >= FileBytes / 10)
-            std::printf("    %-42s %8.1f Ir/B\n", layer.c_str(), static_cast<double>(counts.layers.at(layer)) / FileBytes);
+            std::printf("    %-42s %8.1f Ir/B\n", layer.c_str(),
+                        static_cast<double>(counts.layers.at(layer)) / FileBytes);
 }
 
 // Counts one driver under callgrind and reports instructions per byte, then

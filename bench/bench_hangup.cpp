@@ -77,17 +77,18 @@ int main() {
     }
     const double ref = bench::Percentile(reference, 0.5);
     bool met = true;
-    for (auto [name, samples] : {std::pair{"hang-up to exit, UART", &uart}, std::pair{"hang-up to exit, FOSSIL", &fossil}}) {
+    for (auto [name, samples] :
+         {std::pair{"hang-up to exit, UART", &uart}, std::pair{"hang-up to exit, FOSSIL", &fossil}}) {
         const double median = bench::Percentile(*samples, 0.5);
-        met &= bench::Report({.name = name,
-                              .value = median,
-                              .unit = "ms",
-                              .reference = "C program",
-                              .referenceValue = ref,
-                              .goal = bench::AtMost,
-                              .limit = GoalMs,
-                              .note = bench::Format("median of %.0f; slowest %.1f ms", Rounds,
-                                                    bench::Percentile(*samples, 1.0))});
+        met &= bench::Report(
+            {.name = name,
+             .value = median,
+             .unit = "ms",
+             .reference = "C program",
+             .referenceValue = ref,
+             .goal = bench::AtMost,
+             .limit = GoalMs,
+             .note = bench::Format("median of %.0f; slowest %.1f ms", Rounds, bench::Percentile(*samples, 1.0))});
     }
     return met ? 0 : 1;
 }

@@ -173,15 +173,15 @@ int main() {
             continue;
         }
         const double median = bench::Percentile(ms, 0.5), p99 = bench::Percentile(ms, 0.99);
-        met &= bench::Report({.name = std::string(c.name) + " p99",
-                              .value = p99 * 1000,
-                              .unit = "us",
-                              .reference = "C echo server",
-                              .referenceValue = refP99 * 1000,
-                              .goal = bench::AtMost,
-                              .limit = BudgetP99Ms * 1000,
-                              .note = bench::Format("median %.0f us, echo server %.0f us", median * 1000,
-                                                    refMedian * 1000)});
+        met &= bench::Report(
+            {.name = std::string(c.name) + " p99",
+             .value = p99 * 1000,
+             .unit = "us",
+             .reference = "C echo server",
+             .referenceValue = refP99 * 1000,
+             .goal = bench::AtMost,
+             .limit = BudgetP99Ms * 1000,
+             .note = bench::Format("median %.0f us, echo server %.0f us", median * 1000, refMedian * 1000)});
     }
     return met ? 0 : 1;
 }

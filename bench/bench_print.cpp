@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "bench/bench_util.h"
+#include "kit/output/output.h"
 #include "kit/session/globals.h"
 #include "kit/session/startup.h"
-#include "kit/output/output.h"
 #include "platform/crt/host.h"
 #include "platform/machine/machine.h"
 #include "tests/support/bbs.h"
@@ -28,8 +28,8 @@ constexpr int Rounds = 3;
 
 // Lines of ordinary text, 78 characters and CR LF each.
 std::string TextLines() {
-    const std::string words[] = {"the ", "quick ", "brown ", "fox ", "jumps ", "over ", "lazy ", "dogs, ",
-                                 "messages ", "waiting ", "for ", "you ", "on ", "node ", "12 ", "today. "};
+    const std::string words[] = {"the ",      "quick ",   "brown ", "fox ", "jumps ", "over ", "lazy ", "dogs, ",
+                                 "messages ", "waiting ", "for ",   "you ", "on ",    "node ", "12 ",   "today. "};
     std::string text;
     std::size_t w = 0;
     while (text.size() < TextBytes) {
@@ -57,8 +57,7 @@ int main() {
     for (int round = 0; round < Rounds; ++round) {
         Session->PagePause = false;
         const auto start = bench::Clock::now();
-        for (std::size_t off = 0; off < text.size(); off += 80)
-            Print(Str255(std::string_view(text).substr(off, 80)));
+        for (std::size_t off = 0; off < text.size(); off += 80) Print(Str255(std::string_view(text).substr(off, 80)));
         PlatformDrainLines();
         CrtHostRefresh(true);
         const double secs = bench::SecondsSince(start);

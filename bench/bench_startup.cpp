@@ -75,15 +75,15 @@ int main(int argc, char**) {
             return 1;
         }
     }
-    const bool met = bench::Report({.name = "spawn to first byte",
-                                    .value = bench::Percentile(door, 0.5),
-                                    .unit = "ms",
-                                    .reference = "C program",
-                                    .referenceValue = bench::Percentile(reference, 0.5),
-                                    .goal = bench::AtMost,
-                                    .limit = GoalRatio,
-                                    .ratioGoal = true,
-                                    .note = bench::Format("median of %.0f; fastest %.2f ms", Rounds,
-                                                          bench::Percentile(door, 0))});
+    const bool met =
+        bench::Report({.name = "spawn to first byte",
+                       .value = bench::Percentile(door, 0.5),
+                       .unit = "ms",
+                       .reference = "C program",
+                       .referenceValue = bench::Percentile(reference, 0.5),
+                       .goal = bench::AtMost,
+                       .limit = GoalRatio,
+                       .ratioGoal = true,
+                       .note = bench::Format("median of %.0f; fastest %.2f ms", Rounds, bench::Percentile(door, 0))});
     return met ? 0 : 1;
 }

@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,12 +115,11 @@ inline bool Report(const Figure& f) {
     char ratio[32] = "    -";
     if (f.referenceValue > 0) std::snprintf(ratio, sizeof ratio, "%6.2fx", Ratio(f));
     char goal[48];
-    std::snprintf(goal, sizeof goal, "%s %g%s%s", f.goal == AtMost ? "<=" : ">=", f.limit,
-                  f.ratioGoal ? "x" : " ", f.ratioGoal ? "" : f.unit.c_str());
+    std::snprintf(goal, sizeof goal, "%s %g%s%s", f.goal == AtMost ? "<=" : ">=", f.limit, f.ratioGoal ? "x" : " ",
+                  f.ratioGoal ? "" : f.unit.c_str());
     const bool met = Met(f);
-    std::printf("%-30s %9.3f %-5s | %-16s %9.3f %-5s | %7s | goal %-12s %s", f.name.c_str(), f.value,
-                f.unit.c_str(), f.reference.c_str(), f.referenceValue, f.unit.c_str(), ratio, goal,
-                met ? "PASS" : "FAIL");
+    std::printf("%-30s %9.3f %-5s | %-16s %9.3f %-5s | %7s | goal %-12s %s", f.name.c_str(), f.value, f.unit.c_str(),
+                f.reference.c_str(), f.referenceValue, f.unit.c_str(), ratio, goal, met ? "PASS" : "FAIL");
     if (!f.note.empty()) std::printf("  (%s)", f.note.c_str());
     std::printf("\n");
     std::fflush(stdout);
@@ -130,8 +129,7 @@ inline bool Report(const Figure& f) {
 // Blocks until the process has exited, leaving it to be reaped.
 inline void AwaitExit(pid_t pid) {
     siginfo_t info{};
-    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
 }
 
 // The value below which the given share of the samples lie (0.5 median).

@@ -6,7 +6,6 @@
 int main(void) {
     char b = 'x';
     if (write(3, &b, 1) != 1) return 1;
-    while (read(3, &b, 1) > 0) {
-    }
+    while (read(3, &b, 1) > 0) {}
     return 0;
 }

@@ -114,9 +114,7 @@ RunSetup Launch(const BbsTree& bbs, int node) {
     return setup;
 }
 
-void Start(Session& s, const BbsTree& bbs, int node) {
-    s.p = std::make_unique<Process>(Launch(bbs, node));
-}
+void Start(Session& s, const BbsTree& bbs, int node) { s.p = std::make_unique<Process>(Launch(bbs, node)); }
 
 // Brings one session to its end; the door's figures are read while it
 // waits at the node question and in the editor.

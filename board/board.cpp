@@ -36,9 +36,7 @@ sigset_t BoardSignals() {
     return set;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    return UpperCase(Str255(a)) == UpperCase(Str255(b));
-}
+bool SameName(const std::string& a, const std::string& b) { return UpperCase(Str255(a)) == UpperCase(Str255(b)); }
 
 }  // namespace
 

@@ -66,9 +66,7 @@ Caller::Caller(int fd, ServedNode& node, const BoardServices& board) : conn_(fd)
 
 Caller::~Caller() = default;
 
-int Caller::PollFd() const {
-    return (state_ == State::InDoor || state_ == State::Done) ? -1 : conn_.Fd();
-}
+int Caller::PollFd() const { return (state_ == State::InDoor || state_ == State::Done) ? -1 : conn_.Fd(); }
 
 short Caller::PollEvents() const {
     short events = state_ == State::Leaving ? 0 : POLLIN;
@@ -97,11 +95,8 @@ void Caller::OnDue(long long nowMs) {
         if (state_ == State::Menu && nowMs >= timeUpMs_) Leave("GOODBYE", "Your time for this call is up.");
         else Leave("GOODBYE", "Nothing was typed for five minutes.");
         break;
-    case State::Leaving:
-        return HangUp();
-    default:
-        dueMs_ = -1;
-        break;
+    case State::Leaving: return HangUp();
+    default: dueMs_ = -1; break;
     }
     conn_.Flush();
 }
@@ -167,22 +162,13 @@ void Caller::EnterMenu() {
 
 void Caller::MenuKey(char key) {
     switch (Upper(key)) {
-    case 'M':
-        conn_.Send("M\r\n");
-        return RunDoor();
-    case 'W':
-        conn_.Send("W\r\n" + WhoIsOnLine(node_.config, board_.lastNode));
-        return Show("PROMPT");
-    case 'G':
-        conn_.Send("G\r\n");
-        return Leave("GOODBYE");
+    case 'M': conn_.Send("M\r\n"); return RunDoor();
+    case 'W': conn_.Send("W\r\n" + WhoIsOnLine(node_.config, board_.lastNode)); return Show("PROMPT");
+    case 'G': conn_.Send("G\r\n"); return Leave("GOODBYE");
     case '\r':
     case '\n':
-    case ' ':
-        return;
-    default:
-        conn_.Send("\r\nPlease press M, W or G.\r\n");
-        return Show("PROMPT");
+    case ' ': return;
+    default: conn_.Send("\r\nPlease press M, W or G.\r\n"); return Show("PROMPT");
     }
 }
 

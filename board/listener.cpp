@@ -16,7 +16,8 @@ constexpr int Backlog = 16;
 }  // namespace
 
 int ListenForCallers(const std::string& host, int port, std::string& error) {
-    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    const std::string where =
+        (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -63,6 +63,7 @@ std::string BoardScreen(std::string_view name, const ConfigRecord& config, const
     if (DosOpenRead(f, dosName) != DosOk) return {};
     std::string text;
     unsigned char b;
-    while (text.size() < MaxScreenBytes && !DosEof(f) && DosReadByte(f, b) == DosOk) text.push_back(static_cast<char>(b));
+    while (text.size() < MaxScreenBytes && !DosEof(f) && DosReadByte(f, b) == DosOk)
+        text.push_back(static_cast<char>(b));
     return ExpandForCaller(text, config, caller);
 }

@@ -52,16 +52,11 @@ bool ParseBoardSettings(int argc, char** argv, BoardSettings& out, std::string& 
         const std::string key(word.substr(0, colon == std::string_view::npos ? word.size() : colon));
         const std::string_view value = colon == std::string_view::npos ? std::string_view() : word.substr(colon + 1);
         bool ok = colon != std::string_view::npos && seen.insert(key).second;
-        if (ok && key == "port")
-            ok = Number(value, 1, 65535, out.port);
-        else if (ok && key == "bind")
-            ok = !value.empty() && (out.bindAddress = value, true);
-        else if (ok && key == "nodes")
-            ok = Nodes(value, out);
-        else if (ok && key == "door")
-            ok = !value.empty() && (out.door = value, true);
-        else
-            ok = false;
+        if (ok && key == "port") ok = Number(value, 1, 65535, out.port);
+        else if (ok && key == "bind") ok = !value.empty() && (out.bindAddress = value, true);
+        else if (ok && key == "nodes") ok = Nodes(value, out);
+        else if (ok && key == "door") ok = !value.empty() && (out.door = value, true);
+        else ok = false;
         if (!ok) {
             error = "olm-board: bad setting \"" + std::string(word) +
                     "\" (port:1-65535, bind:ADDRESS, nodes:FIRST-LAST within 1-255, door:PATH, each once)";

@@ -79,15 +79,9 @@ bool EditorKey(EditorState& ed, unsigned char key) {
         ed.EditColumn = 1;
         NextLine(ed);
         return false;
-    case KeySend:
-        ed.SendIt = true;
-        return true;
-    case KeyAbort:
-        ed.SendIt = false;
-        return true;
-    case KeyBackspace:
-        Backspace(ed);
-        return false;
+    case KeySend: ed.SendIt = true; return true;
+    case KeyAbort: ed.SendIt = false; return true;
+    case KeyBackspace: Backspace(ed); return false;
     default:
         if (key > 30) TypeCharacter(ed, key);
         return false;
@@ -97,6 +91,5 @@ bool EditorKey(EditorState& ed, unsigned char key) {
 void RunEditor(EditorState& ed) {
     ed.EditColumn = 1;
     ed.EditLine = 1;
-    while (!EditorKey(ed, GetKey())) {
-    }
+    while (!EditorKey(ed, GetKey())) {}
 }

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "kit/output/display.h"
 #include "fuzz/holdback.h"
+#include "kit/output/display.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
 #include "platform/crt/crt_internal.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/output/expand.h"
 #include "fuzz/holdback.h"
+#include "kit/output/expand.h"
 #include "kit/session/globals.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_internal.h"
@@ -71,10 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memset(static_cast<void*>(Session), 0, sizeof *Session);
     DoorInfo.UserName.Set("FUZZY USER");
     for (int n = in.ConsumeIntegralInRange(0, 6); n > 0; --n) {
-        if (in.ConsumeBool())
-            Patch(in, &DoorInfo, sizeof DoorInfo);
-        else
-            Patch(in, Session, sizeof *Session);
+        if (in.ConsumeBool()) Patch(in, &DoorInfo, sizeof DoorInfo);
+        else Patch(in, Session, sizeof *Session);
     }
     KeepInsideTheTree();
     for (int n = in.ConsumeIntegralInRange(0, 10); n > 0; --n) MciAdd(Str255(in.ConsumeRandomLengthString(300)));

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/holdback.h"
 #include "kit/console/linechat.h"
 #include "kit/console/wordwrap.h"
-#include "fuzz/holdback.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
 #include "platform/crt/crt_internal.h"

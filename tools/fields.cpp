@@ -49,24 +49,22 @@ void AddTextArray(RecordKind& k, const char* base, int first, int last, std::siz
 // Protocol names and language directories share one region of the record;
 // the tool offers the entries that lie inside it without overlapping.
 constexpr int LastProtocolEntry = int((LanguageDirsOffset - ProtocolNamesOffset) / ProtocolNameWidth) - 1;
-constexpr int LastLanguageEntry =
-    int((offsetof(ConfigRecord, Lines25) - LanguageDirsOffset) / LanguageDirWidth) - 1;
+constexpr int LastLanguageEntry = int((offsetof(ConfigRecord, Lines25) - LanguageDirsOffset) / LanguageDirWidth) - 1;
 constexpr int KeyMacroCount = 20;
 
 RecordKind MakeConfig() {
     using R = ConfigRecord;
     RecordKind k{"config", "BBS configuration CONFIG.<node>", sizeof(R), false, sizeof(R), {}, {}};
-    k.fields = {FIELD(R, BoardName),     FIELD(R, SysopName),        FIELD(R, BoardLocation),
-                FIELD(R, TextDir),       FIELD(R, SystemDir),        FIELD(R, ConfInfoDir),
-                FIELD(R, LogDir),        FIELD(R, ComIrq),           FIELD(R, ComVectorText),
-                FIELD(R, ComBaseText),   FIELD(R, ComDriver),        FIELD(R, ComPort),
-                FIELD(R, ComBaud),       FIELD(R, ComParity),        FIELD(R, ComDataBits),
-                FIELD(R, ComStopBits),   FIELD(R, ModemHangupText),  FIELD(R, ModemOffHookText),
-                FIELD(R, SysopPassword), FIELD(R, SecondPassword),   FIELD(R, NewUserPassword),
-                FIELD(R, VipPassword),   BOOLEAN(R, RingFlash),      BOOLEAN(R, RingSound),
-                BOOLEAN(R, UseSxDoor),   FIELD(R, NodeCount),        BOOLEAN(R, ScreenBlanker),
-                FIELD(R, BlankSeconds),  FIELD(R, StatusForeground), FIELD(R, StatusBackground),
-                FIELD(R, AlertForeground), BOOLEAN(R, MonoDisplay),  BOOLEAN(R, GroupConfNumbers)};
+    k.fields = {
+        FIELD(R, BoardName),         FIELD(R, SysopName),        FIELD(R, BoardLocation),   FIELD(R, TextDir),
+        FIELD(R, SystemDir),         FIELD(R, ConfInfoDir),      FIELD(R, LogDir),          FIELD(R, ComIrq),
+        FIELD(R, ComVectorText),     FIELD(R, ComBaseText),      FIELD(R, ComDriver),       FIELD(R, ComPort),
+        FIELD(R, ComBaud),           FIELD(R, ComParity),        FIELD(R, ComDataBits),     FIELD(R, ComStopBits),
+        FIELD(R, ModemHangupText),   FIELD(R, ModemOffHookText), FIELD(R, SysopPassword),   FIELD(R, SecondPassword),
+        FIELD(R, NewUserPassword),   FIELD(R, VipPassword),      BOOLEAN(R, RingFlash),     BOOLEAN(R, RingSound),
+        BOOLEAN(R, UseSxDoor),       FIELD(R, NodeCount),        BOOLEAN(R, ScreenBlanker), FIELD(R, BlankSeconds),
+        FIELD(R, StatusForeground),  FIELD(R, StatusBackground), FIELD(R, AlertForeground), BOOLEAN(R, MonoDisplay),
+        BOOLEAN(R, GroupConfNumbers)};
     AddTextArray(k, "KeyMacros", 1, KeyMacroCount, offsetof(R, KeyMacros), 65);
     AddTextArray(k, "ProtocolNames", 0, LastProtocolEntry, ProtocolNamesOffset, ProtocolNameWidth - 1);
     AddTextArray(k, "LanguageDirs", 0, LastLanguageEntry, LanguageDirsOffset, LanguageDirWidth - 1);
@@ -78,36 +76,30 @@ RecordKind MakeConfig() {
 
 RecordKind MakeDoorInfo() {
     using R = DoorInfoRecord;
-    RecordKind k{"doorinfo", "door information TAVDOOR.<node> / SXDOOR.<node>", sizeof(R), false, sizeof(R),
-                 {}, {}};
-    k.fields = {FIELD(R, UserName),      FIELD(R, UserLocation),   FIELD(R, RealName),
-                FIELD(R, NetName),       FIELD(R, Password),       FIELD(R, PhoneNumber),
-                FIELD(R, ComputerType),  FIELD(R, AccessGroup),    FIELD(R, ConfNumber),
-                FIELD(R, ConfNumberHigh), FIELD(R, PageLength),    FIELD(R, Ratio),
-                FIELD(R, RatioType),     FIELD(R, SecurityLevel),  FIELD(R, Calls),
-                FIELD(R, UploadFiles),   FIELD(R, DownloadFiles),  FIELD(R, UploadBytes),
-                FIELD(R, DownloadBytes), FIELD(R, BytesUsed),      FIELD(R, ByteLimit),
-                FIELD(R, MessagesLeft),  FIELD(R, MessagesRead),   FIELD(R, CpsUp),
-                FIELD(R, CpsDown),       FIELD(R, LastDateOn),     FIELD(R, SecondsLeft),
-                FIELD(R, Field384),      FIELD(R, Language),       FIELD(R, Protocol),
-                BOOLEAN(R, Hidden),      FIELD(R, SentBy),         BOOLEAN(R, ForceFlagF),
-                FIELD(R, WhoFlag),       FIELD(R, LogonTime),      FIELD(R, OnlineBaud),
-                FIELD(R, BaudText),      BOOLEAN(R, SysopFlagS),   BOOLEAN(R, SysopFlagC),
-                BOOLEAN(R, StatusLineOn), BOOLEAN(R, CaptureOn),   BOOLEAN(R, SysopFlagF),
-                BOOLEAN(R, ChatRequest), FIELD(R, Emulation),      BOOLEAN(R, LocalMode),
-                FIELD(R, Field1114),     FIELD(R, NodeNumber),     FIELD(R, NodeOff)};
+    RecordKind k{"doorinfo", "door information TAVDOOR.<node> / SXDOOR.<node>", sizeof(R), false, sizeof(R), {}, {}};
+    k.fields = {FIELD(R, UserName),      FIELD(R, UserLocation),   FIELD(R, RealName),      FIELD(R, NetName),
+                FIELD(R, Password),      FIELD(R, PhoneNumber),    FIELD(R, ComputerType),  FIELD(R, AccessGroup),
+                FIELD(R, ConfNumber),    FIELD(R, ConfNumberHigh), FIELD(R, PageLength),    FIELD(R, Ratio),
+                FIELD(R, RatioType),     FIELD(R, SecurityLevel),  FIELD(R, Calls),         FIELD(R, UploadFiles),
+                FIELD(R, DownloadFiles), FIELD(R, UploadBytes),    FIELD(R, DownloadBytes), FIELD(R, BytesUsed),
+                FIELD(R, ByteLimit),     FIELD(R, MessagesLeft),   FIELD(R, MessagesRead),  FIELD(R, CpsUp),
+                FIELD(R, CpsDown),       FIELD(R, LastDateOn),     FIELD(R, SecondsLeft),   FIELD(R, Field384),
+                FIELD(R, Language),      FIELD(R, Protocol),       BOOLEAN(R, Hidden),      FIELD(R, SentBy),
+                BOOLEAN(R, ForceFlagF),  FIELD(R, WhoFlag),        FIELD(R, LogonTime),     FIELD(R, OnlineBaud),
+                FIELD(R, BaudText),      BOOLEAN(R, SysopFlagS),   BOOLEAN(R, SysopFlagC),  BOOLEAN(R, StatusLineOn),
+                BOOLEAN(R, CaptureOn),   BOOLEAN(R, SysopFlagF),   BOOLEAN(R, ChatRequest), FIELD(R, Emulation),
+                BOOLEAN(R, LocalMode),   FIELD(R, Field1114),      FIELD(R, NodeNumber),    FIELD(R, NodeOff)};
     return k;
 }
 
 RecordKind MakeNode() {
     using R = NodeStatusRecord;
     RecordKind k{"node", "node status NODE.<n>", sizeof(R), false, sizeof(R), {}, {}};
-    k.fields = {FIELD(R, UserName), FIELD(R, UserLocation), FIELD(R, Field62),     FIELD(R, Baud),
-                FIELD(R, WhoFlag),  FIELD(R, Status),       FIELD(R, Activity),    FIELD(R, SecondsLeft),
-                FIELD(R, Field97)};
+    k.fields = {FIELD(R, UserName), FIELD(R, UserLocation), FIELD(R, Field62),     FIELD(R, Baud),   FIELD(R, WhoFlag),
+                FIELD(R, Status),   FIELD(R, Activity),     FIELD(R, SecondsLeft), FIELD(R, Field97)};
     for (int i = 0; i < 4; ++i)
-        k.fields.push_back(Field{"Conference[" + std::to_string(i) + "]", offsetof(R, Conference) + i,
-                                 FieldType::Byte, 0});
+        k.fields.push_back(
+            Field{"Conference[" + std::to_string(i) + "]", offsetof(R, Conference) + i, FieldType::Byte, 0});
     k.arrays.push_back(FieldArray{"Conference", 0, 3});
     k.fields.push_back(FIELD(R, NodeOff));
     return k;
@@ -117,8 +109,9 @@ constexpr int StringCount = 200;
 constexpr std::size_t StringRecordSize = 256;
 
 RecordKind MakeStrings() {
-    RecordKind k{"strings", "string table STRS<language>.<node>", StringCount * StringRecordSize, true,
-                 StringRecordSize, {}, {}};
+    RecordKind k{
+        "strings", "string table STRS<language>.<node>", StringCount * StringRecordSize, true, StringRecordSize, {},
+        {}};
     for (int n = 1; n <= StringCount; ++n)
         k.fields.push_back(Field{std::to_string(n), (n - 1) * StringRecordSize, FieldType::Text, 255});
     return k;
@@ -133,18 +126,13 @@ std::size_t Field::Width() const {
     switch (type) {
     case FieldType::Byte:
     case FieldType::Bool:
-    case FieldType::Char:
-        return 1;
+    case FieldType::Char: return 1;
     case FieldType::I16:
-    case FieldType::U16:
-        return 2;
+    case FieldType::U16: return 2;
     case FieldType::I32:
-    case FieldType::U32:
-        return 4;
-    case FieldType::Real:
-        return 8;
-    case FieldType::Text:
-        return capacity + 1;
+    case FieldType::U32: return 4;
+    case FieldType::Real: return 8;
+    case FieldType::Text: return capacity + 1;
     }
     return 0;
 }

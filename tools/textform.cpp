@@ -141,8 +141,7 @@ bool ApplyValue(const Field& f, std::string_view v, std::vector<std::uint8_t>& b
         return true;
     }
     case FieldType::Char:
-    case FieldType::Text:
-        return ParseText(f, v, bytes, problem);
+    case FieldType::Text: return ParseText(f, v, bytes, problem);
     }
     return false;
 }
@@ -151,18 +150,13 @@ std::string FormatValue(const Field& f, const std::vector<std::uint8_t>& bytes) 
     char buf[64];
     switch (f.type) {
     case FieldType::Byte:
-    case FieldType::Bool:
-        return std::to_string(bytes[f.offset]);
+    case FieldType::Bool: return std::to_string(bytes[f.offset]);
     case FieldType::Char:
         return bytes[f.offset] ? EncodeTextValue(std::string(1, char(bytes[f.offset]))) : std::string();
-    case FieldType::I16:
-        return std::to_string(Get<std::int16_t>(bytes, f.offset));
-    case FieldType::U16:
-        return std::to_string(Get<std::uint16_t>(bytes, f.offset));
-    case FieldType::I32:
-        return std::to_string(Get<std::int32_t>(bytes, f.offset));
-    case FieldType::U32:
-        return std::to_string(Get<std::uint32_t>(bytes, f.offset));
+    case FieldType::I16: return std::to_string(Get<std::int16_t>(bytes, f.offset));
+    case FieldType::U16: return std::to_string(Get<std::uint16_t>(bytes, f.offset));
+    case FieldType::I32: return std::to_string(Get<std::int32_t>(bytes, f.offset));
+    case FieldType::U32: return std::to_string(Get<std::uint32_t>(bytes, f.offset));
     case FieldType::Real: {
         auto r = std::to_chars(buf, buf + sizeof buf, Get<double>(bytes, f.offset));
         return std::string(buf, r.ptr);
@@ -170,8 +164,7 @@ std::string FormatValue(const Field& f, const std::vector<std::uint8_t>& bytes) 
     case FieldType::Text: {
         // A length byte larger than the field reads as the whole field.
         std::size_t len = std::min<std::size_t>(bytes[f.offset], f.capacity);
-        return EncodeTextValue(
-            std::string_view(reinterpret_cast<const char*>(bytes.data() + f.offset + 1), len));
+        return EncodeTextValue(std::string_view(reinterpret_cast<const char*>(bytes.data() + f.offset + 1), len));
     }
     }
     return {};
@@ -207,8 +200,7 @@ std::string UnknownField(const RecordKind& kind, std::string_view name) {
 // "Raw[123]": true with the offset.
 bool RawOffset(std::string_view name, std::size_t& offset) {
     std::size_t base = std::strlen(RawName);
-    if (name.size() < base + 3 || !SameName(name.substr(0, base), RawName) || name[base] != '[' ||
-        name.back() != ']')
+    if (name.size() < base + 3 || !SameName(name.substr(0, base), RawName) || name[base] != '[' || name.back() != ']')
         return false;
     std::string_view digits = name.substr(base + 1, name.size() - base - 2);
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), offset);
@@ -354,8 +346,9 @@ std::string EncodeTextValue(std::string_view s) {
         return b == ' ' && (first == std::string_view::npos || i < first || i > last);
     };
     auto looksLikeEscape = [&](std::size_t i) {
-        return i < s.size() && (s[i] == '\\' || escaped(i) ||
-                                (s[i] == 'x' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0));
+        return i < s.size() &&
+               (s[i] == '\\' || escaped(i) ||
+                (s[i] == 'x' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0));
     };
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -386,8 +379,7 @@ bool ParseRecordText(const RecordKind& kind, std::string_view text, std::vector<
             std::vector<std::uint8_t> raw;
             if (!ParseRawBytes(a.value, raw)) return Fail(error, a.line, a.name, "expected hex bytes such as 0D 0A");
             if (a.rawOffset > size || raw.size() > size - a.rawOffset)
-                return Fail(error, a.line, a.name,
-                            "runs past the end of the file (" + SizeText(kind, size) + ")");
+                return Fail(error, a.line, a.name, "runs past the end of the file (" + SizeText(kind, size) + ")");
             std::memcpy(bytes.data() + a.rawOffset, raw.data(), raw.size());
             continue;
         }
@@ -438,6 +430,5 @@ std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint
         raw += "\n";
     }
 
-    return "# tavrec " + kind.name + ": " + kind.description + ", " + std::to_string(size) + " bytes\n" + fields +
-           raw;
+    return "# tavrec " + kind.name + ": " + kind.description + ", " + std::to_string(size) + " bytes\n" + fields + raw;
 }

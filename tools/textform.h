@@ -10,7 +10,7 @@
 
 struct TextFormError {
     int line = 0;
-    std::string field;    // empty when the line names no field
+    std::string field;  // empty when the line names no field
     std::string problem;
 };
 // "line N: field X: problem" (or "line N: problem").

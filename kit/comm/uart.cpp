@@ -49,7 +49,6 @@ constexpr unsigned long DivisorClock = 115200;
 constexpr long SendWaitLimitMs = 30000;
 constexpr int SendWaitStepMs = 10;
 
-
 // Every byte sent makes four of these accesses: inline.
 [[gnu::always_inline]] inline std::uint8_t In(std::uint16_t reg) {
     return PortIn(static_cast<std::uint16_t>(Uart.base + reg));
@@ -114,7 +113,9 @@ void GiveUpLine() {
 }
 
 // The bit is usually there at the first read.
-[[gnu::always_inline]] inline bool WaitForBit(std::uint16_t reg, std::uint8_t bit) { return (In(reg) & bit) != 0 || WaitLongerForBit(reg, bit); }
+[[gnu::always_inline]] inline bool WaitForBit(std::uint16_t reg, std::uint8_t bit) {
+    return (In(reg) & bit) != 0 || WaitLongerForBit(reg, bit);
+}
 
 }  // namespace
 

@@ -11,8 +11,8 @@ constexpr std::uint16_t UartRingLimit = 8192;  // bytes waiting at most
 void UartReset();
 // Programs the UART of port (base, IRQ and vector from the table unless
 // given), hooks its interrupt; false for a port with no base address.
-bool UartOpen(int port, unsigned long speed, std::uint16_t base, std::uint16_t irqOverride,
-              std::uint16_t vector, int dataBits, char parity, int stopBits);
+bool UartOpen(int port, unsigned long speed, std::uint16_t base, std::uint16_t irqOverride, std::uint16_t vector,
+              int dataBits, char parity, int stopBits);
 // Unhooks the interrupt and restores what the open changed.
 void UartClose();
 // The receive ring: a byte waiting; the next byte.

@@ -19,10 +19,10 @@ AnsiStateRecord AnsiState;
 namespace {
 
 constexpr unsigned char Esc = 27;
-constexpr int NoParam = -1;              // "none": no parameter given
-constexpr std::size_t MaxPending = 50;   // longer sequences are shown as text
-constexpr std::size_t FirstParamPos = 3; // just after ESC "["
-constexpr int MaxParamDigits = 3;        // three digits make a sequence fail
+constexpr int NoParam = -1;               // "none": no parameter given
+constexpr std::size_t MaxPending = 50;    // longer sequences are shown as text
+constexpr std::size_t FirstParamPos = 3;  // just after ESC "["
+constexpr int MaxParamDigits = 3;         // three digits make a sequence fail
 constexpr int Columns = 80;
 constexpr int TabStop = 8;
 constexpr int DefaultForeground = 7;
@@ -142,18 +142,13 @@ void ClearRows(int first, int last) {
 
 void EraseDisplayCmd(char final) {
     switch (ReadParam(final)) {
-        case 2:
-            CrtTextBackground(Black);
-            ClearLocalScreen();
-            break;
-        case 0:
-            ClearRows(CrtWhereY(), std::min<int>(DoorInfo.PageLength, TextAreaRows()));
-            break;
-        case 1:
-            ClearRows(1, CrtWhereY());
-            break;
-        default:
-            break;
+    case 2:
+        CrtTextBackground(Black);
+        ClearLocalScreen();
+        break;
+    case 0: ClearRows(CrtWhereY(), std::min<int>(DoorInfo.PageLength, TextAreaRows())); break;
+    case 1: ClearRows(1, CrtWhereY()); break;
+    default: break;
     }
 }
 
@@ -173,15 +168,15 @@ void ResetColours() {
 // One parameter of ESC [ ... m.
 void ApplyAttribute(int value) {
     switch (value) {
-        case 0: ResetColours(); return;
-        case 1: AnsiState.Bold = true; break;
-        case 5: AnsiState.Blink = true; break;
-        case 7: AnsiState.Reverse = true; break;
-        default:
-            if (value < 30 || value > 47) return;  // not an attribute of ours
-            if (value <= 37) AnsiState.Foreground = AnsiToPc[value - 30];
-            if (value >= 40) AnsiState.Background = AnsiToPc[value - 40];
-            break;  // 38 and 39 change no colour but still count as a change
+    case 0: ResetColours(); return;
+    case 1: AnsiState.Bold = true; break;
+    case 5: AnsiState.Blink = true; break;
+    case 7: AnsiState.Reverse = true; break;
+    default:
+        if (value < 30 || value > 47) return;  // not an attribute of ours
+        if (value <= 37) AnsiState.Foreground = AnsiToPc[value - 30];
+        if (value >= 40) AnsiState.Background = AnsiToPc[value - 40];
+        break;  // 38 and 39 change no colour but still count as a change
     }
     AnsiState.AttrChanged = true;
 }
@@ -208,8 +203,8 @@ struct FinalCommand {
     void (*run)(char final);
 };
 constexpr FinalCommand FinalCommands[] = {
-    {'A', CursorUpCmd},   {'B', CursorDownCmd},   {'C', CursorRightCmd}, {'D', CursorLeftCmd},
-    {'H', CursorToCmd},   {'f', CursorToCmd},     {'J', EraseDisplayCmd}, {'K', EraseLineCmd},
+    {'A', CursorUpCmd},   {'B', CursorDownCmd},   {'C', CursorRightCmd},     {'D', CursorLeftCmd},
+    {'H', CursorToCmd},   {'f', CursorToCmd},     {'J', EraseDisplayCmd},    {'K', EraseLineCmd},
     {'m', AttributesCmd}, {'s', SavePositionCmd}, {'u', RestorePositionCmd},
 };
 
@@ -304,15 +299,11 @@ void LocalAnsiChar(unsigned char ch) {
     if (ch != Esc && pending.empty()) {
         LocalPutChar(ch);
     } else if (ch == Esc) {
-        if (pending.empty())
-            pending += static_cast<char>(Esc);
-        else
-            FailSequence(static_cast<char>(ch));
+        if (pending.empty()) pending += static_cast<char>(Esc);
+        else FailSequence(static_cast<char>(ch));
     } else if (pending == "\x1b") {
-        if (ch == '[')
-            pending += '[';
-        else
-            FailSequence(static_cast<char>(ch));
+        if (ch == '[') pending += '[';
+        else FailSequence(static_cast<char>(ch));
     } else if (ch == '[') {
         FailSequence('[');
     } else if (const FinalCommand* command = FindFinal(ch)) {
@@ -383,23 +374,23 @@ void LocalAnsiLine(const Str255& text) {
 void LocalPutChar(unsigned char ch) {
     ApplyColours();
     switch (ch) {
-        case 7: break;  // the local screen does not sound
-        case 8: Backspace(); break;
-        case 9: Tab(); break;
-        case 10:
-            CrtTextBackground(Black);
-            CrtWrite(10);
-            break;
-        case 11: CrtGotoXY(1, 1); break;
-        case 12:
-            CrtTextBackground(Black);
-            ClearLocalScreen();
-            break;
-        case 13:
-            CrtTextBackground(Black);
-            CrtWrite(13);
-            break;
-        default: CrtWrite(ch); break;
+    case 7: break;  // the local screen does not sound
+    case 8: Backspace(); break;
+    case 9: Tab(); break;
+    case 10:
+        CrtTextBackground(Black);
+        CrtWrite(10);
+        break;
+    case 11: CrtGotoXY(1, 1); break;
+    case 12:
+        CrtTextBackground(Black);
+        ClearLocalScreen();
+        break;
+    case 13:
+        CrtTextBackground(Black);
+        CrtWrite(13);
+        break;
+    default: CrtWrite(ch); break;
     }
 }
 

@@ -69,10 +69,8 @@ inline void ShowChatChar(const Str255& prefix, unsigned char ch) {
 // Text a chat shows again (a moved word, a kept line): literally when the
 // caller typed any of it.
 inline void ShowChatWord(const Str255& text, bool literal) {
-    if (literal)
-        PrintLiteral(text);
-    else
-        Print(text);
+    if (literal) PrintLiteral(text);
+    else Print(text);
 }
 
 // A kept line of a split-chat window with its writer's colour prefix.

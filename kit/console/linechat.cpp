@@ -117,19 +117,19 @@ void HandleChar(LineChatState& st, unsigned char ch) {
         return;
     }
     switch (ch) {
-        case ChatBackspace:
-            if (st.column > 1) {
-                EraseLeft(1);
-                DropLast(st, 1);
-                --st.column;
-            }
-            break;
-        case ChatCr:
-            PrintLn(Str255());
-            st.column = 1;
-            SetLine(st, {}, {});
-            break;
-        default: Type(st, ch); break;
+    case ChatBackspace:
+        if (st.column > 1) {
+            EraseLeft(1);
+            DropLast(st, 1);
+            --st.column;
+        }
+        break;
+    case ChatCr:
+        PrintLn(Str255());
+        st.column = 1;
+        SetLine(st, {}, {});
+        break;
+    default: Type(st, ch); break;
     }
 }
 

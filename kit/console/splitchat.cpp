@@ -123,17 +123,17 @@ void HandleChar(SplitChatState& st, unsigned char ch) {
 // readers' sysop keys are not available during this chat.
 void RunSplitKey(unsigned char scan, bool& ended) {
     switch (scan) {
-        case Scan::F1: ended = true; break;
-        case Scan::AltV:
-            ViewLocalFile();
-            ShowFrame();
-            break;
-        case Scan::AltR: ShowFrame(); break;
-        case Scan::AltQ:
-            ToggleCapture();
-            DrawStatusLine();
-            break;
-        default: break;
+    case Scan::F1: ended = true; break;
+    case Scan::AltV:
+        ViewLocalFile();
+        ShowFrame();
+        break;
+    case Scan::AltR: ShowFrame(); break;
+    case Scan::AltQ:
+        ToggleCapture();
+        DrawStatusLine();
+        break;
+    default: break;
     }
 }
 
@@ -142,12 +142,9 @@ ChatInput ReadSplitChatInput(bool& ended) {
     if (Watchdog()) {
         in.keyed = true;
         unsigned char k = CrtReadKey();
-        if (k == ChatEsc)
-            ended = true;
-        else if (k == 0)
-            RunSplitKey(CrtReadKey(), ended);
-        else
-            TakeChatKey(in, ChatSpeaker::Sysop, k);
+        if (k == ChatEsc) ended = true;
+        else if (k == 0) RunSplitKey(CrtReadKey(), ended);
+        else TakeChatKey(in, ChatSpeaker::Sysop, k);
     }
     if (!DoorInfo.LocalMode && PortCharReady()) TakeChatKey(in, ChatSpeaker::Caller, WaitChar());
     return in;

@@ -28,9 +28,7 @@ Str255 Spaces(int n) { return Str255(std::string(static_cast<std::size_t>(n), ' 
 Str255 Fit(const Str255& text, int width) { return FitText(text, width, true); }
 
 // One asterisk per character of a password.
-Str255 Masked(const Str255& password, int width) {
-    return Fit(Str255(std::string(password.size(), '*')), width);
-}
+Str255 Masked(const Str255& password, int width) { return Fit(Str255(std::string(password.size(), '*')), width); }
 
 Str255 Location() { return Fit(Str255(DoorInfo.UserLocation.view()), NameWidth); }
 
@@ -47,10 +45,9 @@ struct EventName {
     bool withArg;
 };
 constexpr EventName EventNames[10] = {
-    {" No Event ", false},      {" BBS Reset ", false},        {" Exit BBS ", false},
-    {" Online Door ", true},    {" Cd Start Track:", true},    {" Cd Stop", false},
-    {" Type ", true},           {" Offline Door ", true},      {" Beep ", true},
-    {" Forced Logoff ", false},
+    {" No Event ", false},      {" BBS Reset ", false},     {" Exit BBS ", false}, {" Online Door ", true},
+    {" Cd Start Track:", true}, {" Cd Stop", false},        {" Type ", true},      {" Offline Door ", true},
+    {" Beep ", true},           {" Forced Logoff ", false},
 };
 
 Str255 NextEventText() {
@@ -67,9 +64,7 @@ Str255 NextEventText() {
 
 Str255 LocationPage(const Str255& right) { return " Location:" + Location() + right; }
 
-std::uint8_t StatusAttr() {
-    return static_cast<std::uint8_t>(Config.StatusForeground + 16 * Config.StatusBackground);
-}
+std::uint8_t StatusAttr() { return static_cast<std::uint8_t>(Config.StatusForeground + 16 * Config.StatusBackground); }
 
 // The status background with the blink bit, which blinks since every
 // redraw switches blinking on.
@@ -105,31 +100,31 @@ Str255 StatusRow1() {
 
 Str255 StatusRow2(std::uint8_t page) {
     switch (page) {
-        case 1: return LocationPage(" Heap memory: " + FreeMemory() + Spaces(16));
-        case 2:
-            return LocationPage(" UL:" + Transfer(DoorInfo.UploadBytes, DoorInfo.UploadFiles) + " DL:" +
-                                Transfer(DoorInfo.DownloadBytes, DoorInfo.DownloadFiles));
-        case 3: return LocationPage(" Next event:" + Fit(NextEventText(), 28));
-        case 4:
-            return LocationPage(" ConfAxx: [" + Fit(Str255(DoorInfo.AccessGroup.view()), 3) +
-                                "] Securitylevel: [" + IntToText(DoorInfo.SecurityLevel, 3) + "]    ");
-        case 9:
-            return " Hidden: " + Str255(DoorInfo.Hidden ? "Yes" : "No ") + " Lines:" +
-                   IntToText(DoorInfo.PageLength, 3) + Spaces(58);
-        case 10:
-            return " Password:" + Masked(Str255(DoorInfo.Password.view()), NameWidth) + " Heap memory: " +
-                   FreeMemory() + Spaces(16);
-        case 11:
-            return " System password:" + Masked(Str255(Config.SysopPassword.view()), 15) + Spaces(31) +
-                   FreeMemory() + Spaces(7);
-        case 12:
-            return " System password:" + Masked(Str255(Config.SecondPassword.view()), 15) + Spaces(31) +
-                   FreeMemory() + Spaces(7);
-        case 14:
-            return " Newuser password:" + Masked(Str255(Config.NewUserPassword.view()), 15) + " VIP password:" +
-                   Masked(Str255(Config.VipPassword.view()), 15) + Spaces(1) + FreeMemory() + Spaces(7);
-        case IncomingCallPage: return Spaces(40) + " Heap memory: " + FreeMemory() + Spaces(16);
-        default: return LocationPage(Spaces(23) + FreeMemory() + Spaces(7));
+    case 1: return LocationPage(" Heap memory: " + FreeMemory() + Spaces(16));
+    case 2:
+        return LocationPage(" UL:" + Transfer(DoorInfo.UploadBytes, DoorInfo.UploadFiles) +
+                            " DL:" + Transfer(DoorInfo.DownloadBytes, DoorInfo.DownloadFiles));
+    case 3: return LocationPage(" Next event:" + Fit(NextEventText(), 28));
+    case 4:
+        return LocationPage(" ConfAxx: [" + Fit(Str255(DoorInfo.AccessGroup.view()), 3) + "] Securitylevel: [" +
+                            IntToText(DoorInfo.SecurityLevel, 3) + "]    ");
+    case 9:
+        return " Hidden: " + Str255(DoorInfo.Hidden ? "Yes" : "No ") + " Lines:" + IntToText(DoorInfo.PageLength, 3) +
+               Spaces(58);
+    case 10:
+        return " Password:" + Masked(Str255(DoorInfo.Password.view()), NameWidth) + " Heap memory: " + FreeMemory() +
+               Spaces(16);
+    case 11:
+        return " System password:" + Masked(Str255(Config.SysopPassword.view()), 15) + Spaces(31) + FreeMemory() +
+               Spaces(7);
+    case 12:
+        return " System password:" + Masked(Str255(Config.SecondPassword.view()), 15) + Spaces(31) + FreeMemory() +
+               Spaces(7);
+    case 14:
+        return " Newuser password:" + Masked(Str255(Config.NewUserPassword.view()), 15) +
+               " VIP password:" + Masked(Str255(Config.VipPassword.view()), 15) + Spaces(1) + FreeMemory() + Spaces(7);
+    case IncomingCallPage: return Spaces(40) + " Heap memory: " + FreeMemory() + Spaces(16);
+    default: return LocationPage(Spaces(23) + FreeMemory() + Spaces(7));
     }
 }
 

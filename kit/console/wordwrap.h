@@ -11,8 +11,8 @@
 #include "kit/util/text.h"
 #include "platform/dos/dos.h"
 
-constexpr int ChatWordLines = 25;             // lines read; the rest is ignored
-constexpr std::size_t ChatWordLineWidth = 45; // each line is cut to this
+constexpr int ChatWordLines = 25;              // lines read; the rest is ignored
+constexpr std::size_t ChatWordLineWidth = 45;  // each line is cut to this
 
 struct ChatWord {
     CountedString<45> from;  // upper case, underscores turned into spaces

@@ -42,8 +42,8 @@ std::int32_t EventDistance(const Str255& line, const Str255& now) {
     return ElapsedSeconds(now, NthWord(line, 1) + ":59");
 }
 
-bool EventLineQualifies(const Str255& line, const Str255& now, const Str255& lastEventTime,
-                        std::int32_t best, std::int32_t& distance) {
+bool EventLineQualifies(const Str255& line, const Str255& now, const Str255& lastEventTime, std::int32_t best,
+                        std::int32_t& distance) {
     if (IsEventComment(line)) return false;
     distance = EventDistance(line, now);
     Str255 time = NthWord(line, 1);

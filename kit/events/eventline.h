@@ -10,7 +10,7 @@ constexpr std::size_t EventLineMax = 255;  // longer lines are cut
 constexpr std::int32_t NoEventDistance = 2147483647;
 
 struct EventLine {
-    Str255 time;            // the first word
+    Str255 time;  // the first word
     bool hasSecondWord = false;
     bool hasKeyword = false;
     std::uint8_t type = 0;  // valid when hasKeyword
@@ -26,8 +26,8 @@ bool IsEventComment(const Str255& line);
 std::int32_t EventDistance(const Str255& line, const Str255& now);
 // Whether the line may become the next event at now: not a comment, not the
 // last event's time, not the current minute, and no farther than best.
-bool EventLineQualifies(const Str255& line, const Str255& now, const Str255& lastEventTime,
-                        std::int32_t best, std::int32_t& distance);
+bool EventLineQualifies(const Str255& line, const Str255& now, const Str255& lastEventTime, std::int32_t best,
+                        std::int32_t& distance);
 // The words of a line. Keywords (any case) are examined in order; each sets
 // the type anew from the class bits carried over from the keywords before
 // it and its own code, so the last keyword of a line decides.

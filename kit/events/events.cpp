@@ -22,9 +22,7 @@ constexpr std::uint8_t BorderRed = 4, BorderBlack = 0;
 constexpr std::uint8_t OffHookBit = 0x80, OnHookBit = 0x40;
 constexpr int BeepPauseMs = 50, BeepMs = 100, BeepHz = 1000;
 
-Str255 EventsFileName() {
-    return Str255(Config.SystemDir.view()) + "\\EVENTS." + IntToText(DoorInfo.NodeNumber, 0);
-}
+Str255 EventsFileName() { return Str255(Config.SystemDir.view()) + "\\EVENTS." + IntToText(DoorInfo.NodeNumber, 0); }
 
 // Calls line(n, text) for each line of the file in order, n counting every
 // line from 1, until it returns false. A line is cut to 255 characters and
@@ -76,24 +74,17 @@ void Beep(int count) {
     }
 }
 
-void ShowEventFile() {
-    ShowDisplayFile(LanguageFile(Session->NextEventArg.view()));
-}
+void ShowEventFile() { ShowDisplayFile(LanguageFile(Session->NextEventArg.view())); }
 
 // The action code (low bits) with the class bits: a LOGOFF ends the
 // session, a BEEP beeps, a TYPE shows its file; RUN, CDPLAY and CDSTOP
 // leave the border red, and everything else sets it back to black.
 void CarryOutAction(std::uint8_t type) {
-    if ((type & 0x09) == 0x09)
-        Session->ForcedLogoffDue = true;
-    else if (type & 0x08)
-        Beep(TextToInt(Str255(Session->NextEventArg.view())));
-    else if ((type & 0x06) == 0x06 && (type & 0x20) && !(type & 0x10))
-        ShowEventFile();
-    else if ((type & 0x05) == 0x05 || (type & 0x04))
-        return;
-    else
-        SetBorderColour(BorderBlack);
+    if ((type & 0x09) == 0x09) Session->ForcedLogoffDue = true;
+    else if (type & 0x08) Beep(TextToInt(Str255(Session->NextEventArg.view())));
+    else if ((type & 0x06) == 0x06 && (type & 0x20) && !(type & 0x10)) ShowEventFile();
+    else if ((type & 0x05) == 0x05 || (type & 0x04)) return;
+    else SetBorderColour(BorderBlack);
 }
 }  // namespace
 

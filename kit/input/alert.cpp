@@ -16,9 +16,18 @@ constexpr std::uint8_t BorderLit = 255, BorderDark = 0;
 // The lights go round: Num, then Caps, then Scroll.
 void RotateLights(int step) {
     switch (step % 3) {
-        case 0: SetNumLed(true); SetScrollLed(false); break;
-        case 1: SetCapsLed(true); SetNumLed(false); break;
-        default: SetScrollLed(true); SetCapsLed(false); break;
+    case 0:
+        SetNumLed(true);
+        SetScrollLed(false);
+        break;
+    case 1:
+        SetCapsLed(true);
+        SetNumLed(false);
+        break;
+    default:
+        SetScrollLed(true);
+        SetCapsLed(false);
+        break;
     }
 }
 

@@ -16,7 +16,7 @@
 #include "platform/machine/machine.h"
 
 namespace {
-constexpr int InactiveMinutes = 5;   // minute changes a wait may see
+constexpr int InactiveMinutes = 5;  // minute changes a wait may see
 constexpr unsigned char Esc = 27, Bell = 7;
 
 bool IsPassedCode(unsigned char k) { return k >= 1 && k <= 30; }
@@ -32,10 +32,10 @@ unsigned char RunLocalExtendedKey(SysopKeyReader reader, bool& done) {
     unsigned char k = reader == SysopKeyReader::Main ? scan : 0;
     if (key) {
         switch (key->after) {
-            case AfterSysopKey::Return13: k = 13; break;
-            case AfterSysopKey::Wait: done = false; break;
-            case AfterSysopKey::ReturnZero: k = 0; break;
-            case AfterSysopKey::Return27: k = Esc; break;
+        case AfterSysopKey::Return13: k = 13; break;
+        case AfterSysopKey::Wait: done = false; break;
+        case AfterSysopKey::ReturnZero: k = 0; break;
+        case AfterSysopKey::Return27: k = Esc; break;
         }
     }
     DrawStatusLine();

@@ -16,9 +16,9 @@ unsigned char GetKey();
 // any other sysop key (which has acted).
 unsigned char GetChatKey();
 // The sysop key actions shared by the key readers.
-void ToggleStatusLine();   // F10: DoorInfo.StatusLineOn, the text area
-void ToggleCapture();      // Alt-Q: DoorInfo.CaptureOn, the capture file (a failure ends the run)
-void AddSysopTime();       // PgUp: Session->SecondsAllowed + 300
-void TakeSysopTime();      // PgDn: Session->SecondsAllowed - 300 (can end the run)
+void ToggleStatusLine();                // F10: DoorInfo.StatusLineOn, the text area
+void ToggleCapture();                   // Alt-Q: DoorInfo.CaptureOn, the capture file (a failure ends the run)
+void AddSysopTime();                    // PgUp: Session->SecondsAllowed + 300
+void TakeSysopTime();                   // PgDn: Session->SecondsAllowed - 300 (can end the run)
 void SendKeyMacro(unsigned char scan);  // Shift/Ctrl-F1..F10: Print of Config.KeyMacros
-void SwitchEmulation();    // Alt-A: DoorInfo.Emulation ANS <-> ASC
+void SwitchEmulation();                 // Alt-A: DoorInfo.Emulation ANS <-> ASC

@@ -11,7 +11,7 @@ constexpr std::uint16_t KeyboardFlags = 0x17;
 constexpr std::uint8_t ScrollLockBit = 0x10, NumLockBit = 0x20, CapsLockBit = 0x40;
 constexpr std::uint8_t VideoBios = 0x10;
 constexpr std::uint16_t VideoRefreshOff = 0x1201, VideoRefreshOn = 0x1200;  // AH 12h, AL 1 / 0
-constexpr std::uint8_t VideoRefreshControl = 0x36;                            // BL
+constexpr std::uint8_t VideoRefreshControl = 0x36;                          // BL
 
 void SetKeyboardFlag(std::uint8_t bit, bool on) {
     std::uint8_t& flags = BiosData(KeyboardFlags);

@@ -43,10 +43,8 @@ void ToggleStatusLine() {
 // Alt-Q: the capture file LogDir\TAVCAP.<node>, appended to when it exists.
 void ToggleCapture() {
     DoorInfo.CaptureOn = !DoorInfo.CaptureOn;
-    if (DoorInfo.CaptureOn)
-        OpenCaptureFileForNode();
-    else
-        CloseCaptureFile(false);
+    if (DoorInfo.CaptureOn) OpenCaptureFileForNode();
+    else CloseCaptureFile(false);
 }
 
 void AddSysopTime() {
@@ -74,9 +72,7 @@ void SendKeyMacro(unsigned char scan) {
     Print(Str255(Config.KeyMacros[scan - Scan::ShiftF1].view()));
 }
 
-void SwitchEmulation() {
-    DoorInfo.Emulation = UpperCase(Str255(DoorInfo.Emulation.view())) == "ANS" ? "ASC" : "ANS";
-}
+void SwitchEmulation() { DoorInfo.Emulation = UpperCase(Str255(DoorInfo.Emulation.view())) == "ANS" ? "ASC" : "ANS"; }
 
 // Alt-I steps through pages 17 to 22 and then back to page 1.
 void CycleStatusPage() {

@@ -25,9 +25,9 @@ struct SysopKey {
 const SysopKey* FindSysopKey(SysopKeyReader reader, std::uint8_t scan);
 
 // Actions of the tables beyond the ones declared in keys.h.
-void CycleStatusPage();                     // Alt-I
-void SelectStatusPage(std::uint8_t scan);   // Alt-1 .. Alt-0
-void ToggleDisplayFiles();                  // Alt-G
-void ToggleSysopFlagS();                    // Alt-S
-void ToggleSysopFlagC();                    // Alt-C, F7
-void ToggleSysopFlagF();                    // Alt-F
+void CycleStatusPage();                    // Alt-I
+void SelectStatusPage(std::uint8_t scan);  // Alt-1 .. Alt-0
+void ToggleDisplayFiles();                 // Alt-G
+void ToggleSysopFlagS();                   // Alt-S
+void ToggleSysopFlagC();                   // Alt-C, F7
+void ToggleSysopFlagF();                   // Alt-F

@@ -28,7 +28,6 @@ constexpr int AlertPassMs = 250;
 
 bool AlertRunning = false;  // the last watchdog pass ran the alert
 
-
 // Once per clock minute: the next event fires when its minute has come.
 // An event whose minute passes without a watchdog pass waits for its time
 // on a later day.
@@ -112,8 +111,8 @@ int KeyWaitMs() { return AlertRunning ? AlertPassMs : DosMsToNextMinute(); }
 // 32-bit range, so an unreadable logon time cannot wrap round to plenty of
 // time.
 void CheckTimeLeft() {
-    std::int64_t left = std::int64_t(Session->SecondsAllowed) -
-                        ElapsedSeconds(Str255(DoorInfo.LogonTime.view()), TimeText());
+    std::int64_t left =
+        std::int64_t(Session->SecondsAllowed) - ElapsedSeconds(Str255(DoorInfo.LogonTime.view()), TimeText());
     DoorInfo.SecondsLeft = ClampToInt32(left);
     std::int32_t secondsLeft = DoorInfo.SecondsLeft;
     if (secondsLeft < 1 && Session->EnforceTimeLimit) {

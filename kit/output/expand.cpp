@@ -24,8 +24,8 @@ constexpr char FormFeed = 12;
 // next piece; colour sequences use one less.
 constexpr std::size_t PieceLimit = 255;
 constexpr std::size_t ColourPieceLimit = 254;
-constexpr std::size_t ColourCodeLength = 4;   // "@", "X", background, foreground
-constexpr std::size_t ClsCodeLength = 5;      // "@CLS@"
+constexpr std::size_t ColourCodeLength = 4;  // "@", "X", background, foreground
+constexpr std::size_t ClsCodeLength = 5;     // "@CLS@"
 constexpr std::size_t SuffixDigitsMax = 5;
 
 struct ColourRow {
@@ -37,12 +37,11 @@ struct ColourRow {
 // PC attribute colour digits onto ANSI colour numbers; the last row serves
 // every other character.
 constexpr ColourRow ColourTable[] = {
-    {'0', ";40", "[0;30"},   {'1', ";44", "[0;34"},   {'2', ";42", "[0;32"},
-    {'3', ";46", "[0;36"},   {'4', ";41", "[0;31"},   {'5', ";45", "[0;35"},
-    {'6', ";43", "[0;33"},   {'7', ";47", "[0;37"},   {'8', ";40;5", "[1;30"},
-    {'9', ";44;5", "[1;34"}, {'A', ";42;5", "[1;32"}, {'B', ";46;5", "[1;36"},
-    {'C', ";41;5", "[1;31"}, {'D', ";45;5", "[1;35"}, {'E', ";43;5", "[1;33"},
-    {'F', ";47;5", "[1;37"}, {'\0', ";47", "[1;30"},
+    {'0', ";40", "[0;30"},   {'1', ";44", "[0;34"},   {'2', ";42", "[0;32"},   {'3', ";46", "[0;36"},
+    {'4', ";41", "[0;31"},   {'5', ";45", "[0;35"},   {'6', ";43", "[0;33"},   {'7', ";47", "[0;37"},
+    {'8', ";40;5", "[1;30"}, {'9', ";44;5", "[1;34"}, {'A', ";42;5", "[1;32"}, {'B', ";46;5", "[1;36"},
+    {'C', ";41;5", "[1;31"}, {'D', ";45;5", "[1;35"}, {'E', ";43;5", "[1;33"}, {'F', ";47;5", "[1;37"},
+    {'\0', ";47", "[1;30"},
 };
 
 const ColourRow& ColourRowFor(char digit) {
@@ -125,10 +124,8 @@ void PlainRun(const Str255& text, ExpansionState& st) {
 void ClearScreenCode(ExpansionState& st) {
     static constexpr char ansiClear[] = {Esc, '[', '2', 'J'};
     static constexpr char formFeed[] = {FormFeed};
-    if (AnsiCaller())
-        AddToPieces(st, std::string_view(ansiClear, sizeof ansiClear), PieceLimit);
-    else
-        AddToPieces(st, std::string_view(formFeed, sizeof formFeed), PieceLimit);
+    if (AnsiCaller()) AddToPieces(st, std::string_view(ansiClear, sizeof ansiClear), PieceLimit);
+    else AddToPieces(st, std::string_view(formFeed, sizeof formFeed), PieceLimit);
     Session->LinesShown = 1;
     st.Pos += ClsCodeLength;
 }
@@ -238,9 +235,7 @@ bool IsClearScreenCode(const Str255& text, std::size_t pos) {
     return EqualsUpperCase(text.view().substr(pos, 4), "CLS@");
 }
 
-bool IsColourCode(const Str255& text, std::size_t pos) {
-    return text.At(pos) == '@' && Upper(text.At(pos + 1)) == 'X';
-}
+bool IsColourCode(const Str255& text, std::size_t pos) { return text.At(pos) == '@' && Upper(text.At(pos + 1)) == 'X'; }
 
 }  // namespace
 
@@ -259,18 +254,12 @@ Pieces ExpandMacros(const Str255& text, Pass pass) {
     ExpansionState st(out);
     while (st.Pos <= text.size()) {
         const std::size_t pos = st.Pos;
-        if (RunCharacter(text.At(pos)))
-            PlainRun(text, st);
-        else if (text.At(pos) != '@' && !IsWidthSuffix(text, pos))
-            PlainCharacter(text, pass, st);
-        else if (IsClearScreenCode(text, pos))
-            ClearScreenCode(st);
-        else if (IsColourCode(text, pos))
-            ColourCode(text, st);
-        else if (text.At(pos) == '@')
-            Macro(text, pass, st);
-        else
-            WidthSuffix(text, st);
+        if (RunCharacter(text.At(pos))) PlainRun(text, st);
+        else if (text.At(pos) != '@' && !IsWidthSuffix(text, pos)) PlainCharacter(text, pass, st);
+        else if (IsClearScreenCode(text, pos)) ClearScreenCode(st);
+        else if (IsColourCode(text, pos)) ColourCode(text, st);
+        else if (text.At(pos) == '@') Macro(text, pass, st);
+        else WidthSuffix(text, st);
     }
     return out;
 }

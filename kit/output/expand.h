@@ -21,7 +21,7 @@ struct ExpansionState {
     Str255 LastValue;
     bool AfterMacro = false;
     Str255 Value;
-    Pieces& out;             // the pieces being filled: the call's result
+    Pieces& out;  // the pieces being filled: the call's result
 };
 
 // Expands text for the screen (ANSI colours) or the capture file (none);

@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr std::size_t ScanLimit = 255;   // at most the first 254 characters
+constexpr std::size_t ScanLimit = 255;  // at most the first 254 characters
 constexpr std::size_t ColourCodeLength = 4;
 constexpr std::size_t ClsCodeLength = 5;
 constexpr int BackgroundDefault = 7;
 constexpr int ForegroundDefault = 3;
-constexpr int BlinkColourOffset = 16;    // a console foreground above 15 blinks
+constexpr int BlinkColourOffset = 16;  // a console foreground above 15 blinks
 
 // "0".."9" and upper-case "A".."F"; anything else gives the fallback.
 int DigitValue(char c, int fallback) {
@@ -52,7 +52,7 @@ void LocalCodeText(const Str255& text) {
             foreground = DigitValue(text.At(i + 3), ForegroundDefault);
             i += ColourCodeLength;
         } else {
-            ++i;   // an "@" that starts no code is not shown
+            ++i;  // an "@" that starts no code is not shown
         }
     }
 }

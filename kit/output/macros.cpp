@@ -19,13 +19,13 @@ namespace {
 
 constexpr char Esc = 27;
 constexpr int DelayMs = 100;
-constexpr std::size_t PauseCaptureLength = 7;   // "@PAUSE@" as the capture file gets it
+constexpr std::size_t PauseCaptureLength = 7;  // "@PAUSE@" as the capture file gets it
 constexpr std::int32_t LongMax = 2147483647;
 constexpr std::uint8_t RatioDisabled = 4;
 
 struct MacroCall {
     const Str255& text;
-    std::size_t at;      // the macro's "@"
+    std::size_t at;  // the macro's "@"
     Pass pass;
     ExpansionState& st;
 };
@@ -45,9 +45,7 @@ void YieldEsc(MacroCall& m, char final) {
     Yield(m, std::string_view(seq, sizeof seq), 4);
 }
 
-std::uint8_t CurrentConference() {
-    return static_cast<std::uint8_t>(DoorInfo.ConfNumber.Load() & 0xFF);
-}
+std::uint8_t CurrentConference() { return static_cast<std::uint8_t>(DoorInfo.ConfNumber.Load() & 0xFF); }
 
 // A + 0.5 goes to the even neighbour, whatever the rounding mode.
 double RoundHalfEven(double a) {
@@ -128,7 +126,7 @@ void PageSwitch(MacroCall& m, bool on) {
 
 struct MacroEntry {
     std::string_view name;
-    bool screenOnly;   // not recognised at all in the capture pass
+    bool screenOnly;  // not recognised at all in the capture pass
     void (*act)(MacroCall&);
 };
 
@@ -138,9 +136,10 @@ constexpr MacroEntry MacroTable[] = {
     {"BYTESAVAIL", false, [](MacroCall& m) { Yield(m, BytesAvailable().view()); }},
     {"CALLS", false, [](MacroCall& m) { YieldLong(m, DoorInfo.Calls); }},
     {"COMPUTER", false, [](MacroCall& m) { Yield(m, DoorInfo.ComputerType.view()); }},
-    {"CONFNUM", false, [](MacroCall& m) {
-         const std::int16_t n = Config.GroupConfNumbers ? GroupConfIndex(CurrentConference())
-                                                        : DoorInfo.ConfNumber.Load();
+    {"CONFNUM", false,
+     [](MacroCall& m) {
+         const std::int16_t n =
+             Config.GroupConfNumbers ? GroupConfIndex(CurrentConference()) : DoorInfo.ConfNumber.Load();
          Yield(m, IntToText(n, 0).view());
      }},
     {"CONFNAME", false, [](MacroCall& m) { Yield(m, ConfName(CurrentConference()).view()); }},
@@ -154,7 +153,8 @@ constexpr MacroEntry MacroTable[] = {
     {"WHO1", false, [](MacroCall& m) { Yield(m, DoorInfo.WhoFlag ? "YES" : "NO ", 3); }},
     {"LASTDIR", false, [](MacroCall& m) { YieldLong(m, LastDirNumber(CurrentConference())); }},
     {"SYSOP", false, [](MacroCall& m) { Yield(m, Config.SysopName.view()); }},
-    {"HANGUP", true, [](MacroCall& m) {
+    {"HANGUP", true,
+     [](MacroCall& m) {
          if (Config.ComBaud.Load() != 0) PortHangUp();
          Yield(m, "", 0);
      }},
@@ -169,26 +169,25 @@ constexpr MacroEntry MacroTable[] = {
     {"TIMELEFT", false, [](MacroCall& m) { YieldLong(m, DoorInfo.SecondsLeft.Load() / 60); }},
     {"TIME", false, [](MacroCall& m) { Yield(m, TimeText().view(), 8); }},
     {"DATE", false, [](MacroCall& m) { Yield(m, DateText().view(), 8); }},
-    {"DELAY", false, [](MacroCall& m) {
+    {"DELAY", false,
+     [](MacroCall& m) {
          if (m.pass == Pass::Screen) DosDelay(DelayMs);
          Yield(m, "", 5);
      }},
-    {"PROTOCOL", false, [](MacroCall& m) {
-         if (DoorInfo.Protocol == 0)
-             Yield(m, "None");
-         else
-             Yield(m, ProtocolName(Config, DoorInfo.Protocol).view());
+    {"PROTOCOL", false,
+     [](MacroCall& m) {
+         if (DoorInfo.Protocol == 0) Yield(m, "None");
+         else Yield(m, ProtocolName(Config, DoorInfo.Protocol).view());
      }},
     {"PAUSEOFF", false, [](MacroCall& m) { PageSwitch(m, false); }},
     {"PAUSEON", false, [](MacroCall& m) { PageSwitch(m, true); }},
     {"PAUSE", false, Pause},
     {"DLBYTES", false, [](MacroCall& m) { Yield(m, RealToText(DoorInfo.DownloadBytes, 0).view()); }},
     {"RATIOTYPE", false, [](MacroCall& m) { Yield(m, RatioTypeText(DoorInfo.RatioType)); }},
-    {"RATIO", false, [](MacroCall& m) {
-         if (DoorInfo.RatioType >= RatioDisabled)
-             Yield(m, "DISABLED");
-         else
-             YieldLong(m, DoorInfo.Ratio);
+    {"RATIO", false,
+     [](MacroCall& m) {
+         if (DoorInfo.RatioType >= RatioDisabled) Yield(m, "DISABLED");
+         else YieldLong(m, DoorInfo.Ratio);
      }},
     {"MSGLEFT", false, [](MacroCall& m) { YieldLong(m, DoorInfo.MessagesLeft); }},
     {"MSGREAD", false, [](MacroCall& m) { YieldLong(m, DoorInfo.MessagesRead); }},

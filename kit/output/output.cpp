@@ -168,10 +168,8 @@ void MorePrompt() {
     answer.Truncate(MoreAnswerLength);
     EraseLeft(PromptEraseWidth);
     const Str255 folded = UpperCase(answer);
-    if (folded == "NS")
-        Session->PagePause = false;
-    else if (folded == "N")
-        Session->AbortDisplay = true;
+    if (folded == "NS") Session->PagePause = false;
+    else if (folded == "N") Session->AbortDisplay = true;
 }
 
 // The capture copy: @X codes removed, at most 79 steps through the text. A

@@ -52,9 +52,7 @@ Str255 Columns(const Str255& line, std::size_t first, std::size_t width) {
     return first > v.size() ? Str255() : Str255(v.substr(first - 1, width));
 }
 
-bool FirstWordIs(const Str255& line, std::string_view keyword) {
-    return UpperCase(NthWord(line, 1)) == keyword;
-}
+bool FirstWordIs(const Str255& line, std::string_view keyword) { return UpperCase(NthWord(line, 1)) == keyword; }
 
 // The name in columns 20..39 up to its first space, "_" standing for a space.
 Str255 ConferenceNameOf(const Str255& line) {
@@ -74,7 +72,7 @@ Str255 ConfName(std::uint8_t conf) {
     Str255 result;
     while (!DosEof(f) && found != conf) {
         const Str255 line = ReadSkippingComments(f);
-        if (line.empty()) break;   // an empty line ends the file
+        if (line.empty()) break;  // an empty line ends the file
         std::string keyword(Columns(line, 1, ConferenceKeyword.size()).view());
         keyword.resize(ConferenceKeyword.size(), ' ');
         if (keyword != ConferenceKeyword) continue;

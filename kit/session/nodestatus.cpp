@@ -15,14 +15,38 @@ constexpr std::uint8_t HighestStatus = 32;
 constexpr std::size_t ActivityWidth = 20;
 
 constexpr const char* StatusTexts[HighestStatus + 1] = {
-    "Node inactive",       "Waiting for Call",     "Ring Detected",      "Receiving Call",
-    "Logging on",          "Scanning Mail",        "Normal BBS Use",     "Account Sequence",
-    "MultiNode Chat",      "Newuser",              "Uploading",          "Downloading",
-    "Starting Upload",     "Starting Download",    "FileCheck",          "FileID",
-    "Logging Off",         "Chatting with Sysop",  "WHO",                "Joining Conference",
-    "Viewing Bulletins",   "Viewing TextFile",     "Sysop Viewing File", "Viewing Userlist",
-    "Editing User Setups", "Posting Message",      "Reading Messages",   "Viewing Filelist",
-    "Scanning New Files",  "Paging Sysop",         "Requested Relogon",  "ZipScan",
+    "Node inactive",
+    "Waiting for Call",
+    "Ring Detected",
+    "Receiving Call",
+    "Logging on",
+    "Scanning Mail",
+    "Normal BBS Use",
+    "Account Sequence",
+    "MultiNode Chat",
+    "Newuser",
+    "Uploading",
+    "Downloading",
+    "Starting Upload",
+    "Starting Download",
+    "FileCheck",
+    "FileID",
+    "Logging Off",
+    "Chatting with Sysop",
+    "WHO",
+    "Joining Conference",
+    "Viewing Bulletins",
+    "Viewing TextFile",
+    "Sysop Viewing File",
+    "Viewing Userlist",
+    "Editing User Setups",
+    "Posting Message",
+    "Reading Messages",
+    "Viewing Filelist",
+    "Scanning New Files",
+    "Paging Sysop",
+    "Requested Relogon",
+    "ZipScan",
     "Flagging Files",
 };
 
@@ -43,7 +67,8 @@ NodeStatusRecord BuildNodeStatus(std::uint8_t status, const Str255& activity) {
     rec.SecondsLeft = DoorInfo.SecondsLeft;
     rec.Field97 = DoorInfo.Field384;
     // ConfNumber and the 16 bits after it, copied as they lie.
-    std::memcpy(rec.Conference, reinterpret_cast<const unsigned char*>(&DoorInfo) + offsetof(DoorInfoRecord, ConfNumber),
+    std::memcpy(rec.Conference,
+                reinterpret_cast<const unsigned char*>(&DoorInfo) + offsetof(DoorInfoRecord, ConfNumber),
                 sizeof rec.Conference);
     rec.NodeOff = DoorInfo.NodeOff;
     return rec;

@@ -12,6 +12,9 @@
 
 using Bool8 = std::uint8_t;  // boolean byte: 0 false, 1 true
 
+// The record layouts are tables, each field's byte offset in one column
+// beside it; the formatter leaves them as written.
+// clang-format off
 // The node's BBS configuration, CONFIG.<node>: read once, never written.
 struct ConfigRecord {
     CountedString<30> BoardName;          // 0
@@ -202,6 +205,8 @@ constexpr std::uint8_t KeyFromCaller = 2;
 constexpr std::uint16_t NoMinute = 0xFFFF;
 
 #define OLM_CHECK_FIELD(rec, field, off) static_assert(offsetof(rec, field) == (off), #rec "." #field)
+
+// clang-format on
 
 static_assert(sizeof(ConfigRecord) == 10000);
 OLM_CHECK_FIELD(ConfigRecord, BoardName, 0);

@@ -26,7 +26,9 @@ struct CountedString {
     CountedString(const char* s) { Set(std::string_view(s)); }
     CountedString(const std::string& s) { Set(std::string_view(s)); }
     template <std::size_t M>
-    CountedString(const CountedString<M>& o) { Set(o.view()); }
+    CountedString(const CountedString<M>& o) {
+        Set(o.view());
+    }
 
     // Characters beyond the length are zero, as in every record the kit writes.
     void Set(std::string_view s) {
@@ -74,7 +76,9 @@ struct CountedString {
         return *this;
     }
     template <std::size_t M>
-    CountedString& operator+=(const CountedString<M>& o) { return *this += o.view(); }
+    CountedString& operator+=(const CountedString<M>& o) {
+        return *this += o.view();
+    }
 
     // Removes up to count characters from the 0-based position from on.
     void Erase(std::size_t from, std::size_t count) {
@@ -95,7 +99,9 @@ struct CountedString {
 
     friend bool operator==(const CountedString& a, std::string_view b) { return a.view() == b; }
     template <std::size_t M>
-    friend bool operator==(const CountedString& a, const CountedString<M>& b) { return a.view() == b.view(); }
+    friend bool operator==(const CountedString& a, const CountedString<M>& b) {
+        return a.view() == b.view();
+    }
 };
 
 using Str255 = CountedString<255>;

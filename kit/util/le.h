@@ -33,7 +33,10 @@ struct LittleEndian {
         for (unsigned i = 0; i < sizeof(T); ++i) b[i] = static_cast<std::uint8_t>(u >> (8 * i));
     }
     operator T() const { return Load(); }
-    LittleEndian& operator=(T v) { Store(v); return *this; }
+    LittleEndian& operator=(T v) {
+        Store(v);
+        return *this;
+    }
 };
 
 using I16 = LittleEndian<std::int16_t>;

@@ -175,8 +175,7 @@ std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
     // walk the clock from one to the other, so their count is the forward
     // distance, worked out at once (this runs on every pass of the key wait).
     int from = ClockMinute(s), to = ClockMinute(n);
-    if (from >= 0 && to >= 0 && s[2] == n[2] && s[5] == n[5])
-        return ((to - from + MinutesPerDay) % MinutesPerDay) * 60;
+    if (from >= 0 && to >= 0 && s[2] == n[2] && s[5] == n[5]) return ((to - from + MinutesPerDay) % MinutesPerDay) * 60;
     Str255 cursor = Str255(start.view().substr(0, 6)) + n.substr(6, 2);
     if (cursor == now) return 0;
     // After a step the cursor holds two digits for the hour and a minute
@@ -204,8 +203,8 @@ std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
             const std::int32_t total = count + (to - (h * 60 + m) + MinutesPerDay) % MinutesPerDay;
             return total <= MinutesPerDay ? total * 60 : NoElapsedTime;
         }
-        cursor = TwoDigits(static_cast<std::uint16_t>(h)) + n.substr(2, 1) +
-                 TwoDigits(static_cast<std::uint16_t>(m)) + n.substr(5, 3);
+        cursor = TwoDigits(static_cast<std::uint16_t>(h)) + n.substr(2, 1) + TwoDigits(static_cast<std::uint16_t>(m)) +
+                 n.substr(5, 3);
     }
     return count * 60;
 }

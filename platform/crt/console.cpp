@@ -30,10 +30,8 @@ void FallbackWait() {
 }
 
 void WaitOnce() {
-    if (g_waitHook)
-        g_waitHook(KeyWaitClockMs);
-    else
-        FallbackWait();
+    if (g_waitHook) g_waitHook(KeyWaitClockMs);
+    else FallbackWait();
 }
 
 void WaitForKey() {

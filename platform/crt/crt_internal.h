@@ -22,6 +22,6 @@ bool CrtBlinkEnabled();
 bool CrtRefreshOn();
 std::uint16_t CrtCursorShape();
 // Sounds and the tone state, recorded for tests.
-int CrtCurrentTone();   // 0 when silent
-int CrtToneCount();     // tones started since the model was reset
-int CrtBellCount();     // bells (character 7) written since the model was reset
+int CrtCurrentTone();  // 0 when silent
+int CrtToneCount();    // tones started since the model was reset
+int CrtBellCount();    // bells (character 7) written since the model was reset

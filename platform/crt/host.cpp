@@ -7,12 +7,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/crt/console_state.h"
 #include "platform/crt/glyphs.h"
@@ -29,8 +29,8 @@ struct Host {
     HostView view;
     std::FILE* out = nullptr;  // the view's terminal
     std::FILE* in = nullptr;
-    bool ownFiles = false;     // opened here (a device), closed at the end
-    int inputFd = -1;          // -1 without a view or once its terminal is gone
+    bool ownFiles = false;  // opened here (a device), closed at the end
+    int inputFd = -1;       // -1 without a view or once its terminal is gone
     KeyDecoder keys;
     std::int64_t lastDrawMs = -DrawIntervalMs;
     std::string dumpPath;
@@ -119,8 +119,10 @@ bool OpenDevice(const std::string& path, std::string& error) {
     std::FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
     if (!out || !in) {
         error = "TAVERN_CONSOLE=" + path + ": cannot open the terminal: " + std::strerror(errno);
-        if (out) std::fclose(out); else close(fd);
-        if (in) std::fclose(in); else if (inFd >= 0) close(inFd);
+        if (out) std::fclose(out);
+        else close(fd);
+        if (in) std::fclose(in);
+        else if (inFd >= 0) close(inFd);
         return false;
     }
     if (!StartView(out, in, path, error)) {
@@ -164,10 +166,8 @@ bool SetUpConsole(bool stdioLine, std::string& error) {
 void QueueKeys(const std::vector<unsigned char>& keys) {
     KeyQueue& queue = BoundKeys();
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == 0 && i + 1 < keys.size())
-            queue.PushExtended(keys[++i]);
-        else
-            queue.Push(keys[i]);
+        if (keys[i] == 0 && i + 1 < keys.size()) queue.PushExtended(keys[++i]);
+        else queue.Push(keys[i]);
     }
 }
 

@@ -63,7 +63,9 @@ bool HostView::Start(std::FILE* out, std::FILE* in, std::string& error) {
 void HostView::SetUpColours() {
     colours_ = Colours::Mono;
     if (!has_colors() || start_color() == ERR) return;
-    const int foregrounds = (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) ? 16 : (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) ? 8 : 0;
+    const int foregrounds = (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) ? 16
+                            : (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) ? 8
+                                                                    : 0;
     if (foregrounds == 0) return;
     // Pair fg * 8 + bg; pair 0 (black on black) is never used: such a cell
     // shows as a blank in light grey on black, which looks the same.
@@ -100,10 +102,8 @@ void HostView::DrawCell(int y, int x, unsigned char ch, std::uint8_t attr, bool 
         if (pair == 0) {
             // Black on black: dark grey (bold black) stays faintly visible.
             pair = LightGreyOnBlack;
-            if (fg & 8)
-                a = (a & ~A_BOLD) | A_DIM;
-            else
-                glyph = U' ';
+            if (fg & 8) a = (a & ~A_BOLD) | A_DIM;
+            else glyph = U' ';
         }
     }
     wchar_t text[2] = {wchar_t(glyph), 0};
@@ -118,8 +118,8 @@ bool HostView::Changed(const ScreenModel& m) const {
     if (full_ || shown_.rows != m.Rows() || shown_.blanked != blanked || shown_.blink != m.BlinkEnabled() ||
         shown_.sounds != m.ToneCount() + m.BellCount())
         return true;
-    if (!blanked && (shown_.cursorVisible != m.CursorVisible() || shown_.cursorX != m.CursorX() ||
-                     shown_.cursorY != m.CursorY()))
+    if (!blanked &&
+        (shown_.cursorVisible != m.CursorVisible() || shown_.cursorX != m.CursorX() || shown_.cursorY != m.CursorY()))
         return true;
     if (blanked) return false;
     return std::memcmp(shown_.cells.data(), m.Video(), shown_.cells.size()) != 0;

@@ -62,12 +62,10 @@ const struct {
     const char* bytes;
     unsigned char scan;
 } EditingKeys[] = {
-    {"\x1b[A", 0x48}, {"\x1bOA", 0x48}, {"\x1b[B", 0x50}, {"\x1bOB", 0x50},
-    {"\x1b[C", 0x4D}, {"\x1bOC", 0x4D}, {"\x1b[D", 0x4B}, {"\x1bOD", 0x4B},
-    {"\x1b[H", 0x47}, {"\x1bOH", 0x47}, {"\x1b[1~", 0x47}, {"\x1b[7~", 0x47},
-    {"\x1b[F", 0x4F}, {"\x1bOF", 0x4F}, {"\x1b[4~", 0x4F}, {"\x1b[8~", 0x4F},
-    {"\x1b[2~", 0x52}, {"\x1b[3~", 0x53}, {"\x1b[5~", 0x49}, {"\x1b[6~", 0x51},
-    {"\x1b[Z", 0x0F},  // Shift-Tab
+    {"\x1b[A", 0x48},  {"\x1bOA", 0x48},  {"\x1b[B", 0x50},  {"\x1bOB", 0x50},  {"\x1b[C", 0x4D},  {"\x1bOC", 0x4D},
+    {"\x1b[D", 0x4B},  {"\x1bOD", 0x4B},  {"\x1b[H", 0x47},  {"\x1bOH", 0x47},  {"\x1b[1~", 0x47}, {"\x1b[7~", 0x47},
+    {"\x1b[F", 0x4F},  {"\x1bOF", 0x4F},  {"\x1b[4~", 0x4F}, {"\x1b[8~", 0x4F}, {"\x1b[2~", 0x52}, {"\x1b[3~", 0x53},
+    {"\x1b[5~", 0x49}, {"\x1b[6~", 0x51}, {"\x1b[Z", 0x0F},  // Shift-Tab
 };
 
 // Alt with a letter or digit: the PC scan code of that key.
@@ -75,7 +73,10 @@ const struct {
     const char* keys;
     unsigned char firstScan;
 } AltRows[] = {
-    {"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890", 0x78},
+    {"qwertyuiop", 0x10},
+    {"asdfghjkl", 0x1E},
+    {"zxcvbnm", 0x2C},
+    {"1234567890", 0x78},
 };
 constexpr unsigned char AltMinus = 0x82, AltEquals = 0x83;
 
@@ -104,8 +105,7 @@ void AddAltKeys(std::vector<KeyEntry>& table) {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             PcKey key = Extended(static_cast<unsigned char>(row.firstScan + i));
             table.push_back({std::string{Esc, keys[i]}, key});
-            if (keys[i] >= 'a' && keys[i] <= 'z')
-                table.push_back({std::string{Esc, char(keys[i] - 'a' + 'A')}, key});
+            if (keys[i] >= 'a' && keys[i] <= 'z') table.push_back({std::string{Esc, char(keys[i] - 'a' + 'A')}, key});
         }
     }
     table.push_back({"\x1b-", Extended(AltMinus)});
@@ -201,10 +201,8 @@ KeyLookup LookupKeySequence(std::string_view buffer) {
 void KeyDecoder::PlainByte(unsigned char b, std::vector<unsigned char>& out) {
     if (b < 0x80) {
         utf8_ = Utf8Decoder{};  // an unfinished character is dropped
-        if (b == '\r' || b == '\n')
-            out.push_back(EnterKey);
-        else if (b == 0x7F || b == 0x08)
-            out.push_back(BackspaceKey);
+        if (b == '\r' || b == '\n') out.push_back(EnterKey);
+        else if (b == 0x7F || b == 0x08) out.push_back(BackspaceKey);
         else if (b != 0)  // a lone 0 would read as the start of an extended key
             out.push_back(b);
         return;

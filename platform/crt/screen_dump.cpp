@@ -8,8 +8,8 @@
 std::string FormatScreenDump(const ScreenModel& screen) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     const int rows = screen.Rows();
-    std::string out = "cursor " + std::to_string(screen.CursorX()) + " " + std::to_string(screen.CursorY()) +
-                      " rows " + std::to_string(rows) + "\n";
+    std::string out = "cursor " + std::to_string(screen.CursorX()) + " " + std::to_string(screen.CursorY()) + " rows " +
+                      std::to_string(rows) + "\n";
     for (int y = 1; y <= rows; ++y) {
         for (int x = 1; x <= ScreenModel::Columns; ++x) AppendUtf8(out, CellGlyph(screen.CellChar(x, y)));
         out += '\n';

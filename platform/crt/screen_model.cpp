@@ -106,34 +106,26 @@ void ScreenModel::ClrEol() { FillRow(curY_, curX_, winRight_, attr_); }
 
 void ScreenModel::ScrollWindowUp() {
     const std::size_t width = std::size_t(winRight_ - winLeft_ + 1) * 2;
-    for (int row = winTop_; row < winBottom_; ++row) std::memmove(CellAt(winLeft_, row), CellAt(winLeft_, row + 1), width);
+    for (int row = winTop_; row < winBottom_; ++row)
+        std::memmove(CellAt(winLeft_, row), CellAt(winLeft_, row + 1), width);
     FillRow(winBottom_, winLeft_, winRight_, attr_);
 }
 
 void ScreenModel::LineFeed() {
-    if (curY_ < winBottom_)
-        ++curY_;
-    else
-        ScrollWindowUp();
+    if (curY_ < winBottom_) ++curY_;
+    else ScrollWindowUp();
 }
 
 void ScreenModel::Write(unsigned char ch) {
     transcript_.Write(ch);
     switch (ch) {
-    case Bell:
-        ++bellCount_;
-        return;
+    case Bell: ++bellCount_; return;
     case Backspace:
         if (curX_ > winLeft_) --curX_;
         return;
-    case LineFeedChar:
-        LineFeed();
-        return;
-    case CarriageReturn:
-        curX_ = winLeft_;
-        return;
-    default:
-        break;
+    case LineFeedChar: LineFeed(); return;
+    case CarriageReturn: curX_ = winLeft_; return;
+    default: break;
     }
     PutCell(ch);
 }

@@ -14,31 +14,25 @@ void Transcript::EndLine() {
     // The oldest line gives its place (and its storage) to the new one.
     std::string& slot = done_[(first_ + count_) % MaxLines];
     slot.swap(current_);
-    if (count_ < MaxLines)
-        ++count_;
-    else
-        first_ = (first_ + 1) % MaxLines;
+    if (count_ < MaxLines) ++count_;
+    else first_ = (first_ + 1) % MaxLines;
     current_.clear();
     current_.reserve(Width);
 }
 
 void Transcript::Write(unsigned char ch) {
     switch (ch) {
-    case 7:
-        return;
+    case 7: return;
     case 8:
         if (column_ > 0) --column_;
         return;
-    case 13:
-        column_ = 0;
-        return;
+    case 13: column_ = 0; return;
     case 10:
         // A line feed keeps the column, as on the screen.
         EndLine();
         current_.assign(column_, ' ');
         return;
-    default:
-        break;
+    default: break;
     }
     WritePrintableRun(&ch, 1);
 }

@@ -4,8 +4,8 @@
 // lines, as a screen would be.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 

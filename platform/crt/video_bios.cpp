@@ -21,9 +21,7 @@ void AltSelectFunction(ScreenModel& screen, Registers& r) {
 void VideoBiosInterrupt(Registers& r) {
     ScreenModel& screen = BoundScreen();
     switch (r.ah()) {
-    case SetCursorShape:
-        screen.SetCursorShape(r.cx);
-        break;
+    case SetCursorShape: screen.SetCursorShape(r.cx); break;
     case WriteCharAttr:
         if (r.bh() == 0) screen.WriteCharAttr(r.al(), r.bl(), r.cx);
         break;
@@ -31,10 +29,7 @@ void VideoBiosInterrupt(Registers& r) {
         if (r.al() == PaletteBorder) screen.SetBorder(r.bh());
         if (r.al() == PaletteBlink) screen.SetBlink(r.bl() != 0);
         break;
-    case AltSelect:
-        AltSelectFunction(screen, r);
-        break;
-    default:
-        break;
+    case AltSelect: AltSelectFunction(screen, r); break;
+    default: break;
     }
 }

@@ -80,8 +80,8 @@ DosDateTime HostNow() {
     clock_gettime(CLOCK_REALTIME, &ts);
     struct tm lt;
     localtime_r(&ts.tv_sec, &lt);
-    return DosDateTime{lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour,
-                       lt.tm_min,         lt.tm_sec,     int(ts.tv_nsec / 10000000)};
+    return DosDateTime{lt.tm_year + 1900,         lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
+                       int(ts.tv_nsec / 10000000)};
 }
 
 bool ReadNumber(std::string_view s, std::size_t pos, std::size_t len, int& value) {
@@ -93,14 +93,13 @@ bool ReadNumber(std::string_view s, std::size_t pos, std::size_t len, int& value
 
 // "YYYY-MM-DD hh:mm:ss" exactly, with a real date and time of day.
 bool ParseClock(std::string_view s, DosDateTime& t) {
-    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':')
-        return false;
+    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') return false;
     t = DosDateTime{};
     if (!ReadNumber(s, 0, 4, t.year) || !ReadNumber(s, 5, 2, t.month) || !ReadNumber(s, 8, 2, t.day) ||
         !ReadNumber(s, 11, 2, t.hour) || !ReadNumber(s, 14, 2, t.minute) || !ReadNumber(s, 17, 2, t.second))
         return false;
-    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= DaysInMonth(t.year, t.month) &&
-           t.hour <= 23 && t.minute <= 59 && t.second <= 59;
+    return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= DaysInMonth(t.year, t.month) && t.hour <= 23 &&
+           t.minute <= 59 && t.second <= 59;
 }
 
 bool ParseRate(const std::string& s, double& rate) {

@@ -60,11 +60,11 @@ struct DosFile {
 // Each open returns 0 or a DOS error number (2 missing file, 3 missing
 // folder, 5 access denied) and leaves f closed on failure.
 int DosOpenRead(DosFile& f, std::string_view dosName);
-int DosCreate(DosFile& f, std::string_view dosName);       // create or truncate
-int DosOpenAppend(DosFile& f, std::string_view dosName);   // existing file, writes go to its end
-int DosOpenUpdate(DosFile& f, std::string_view dosName);   // for writing, created if missing, not truncated
-int DosClose(DosFile& f);  // 0, 103 when not open, 101 for a failed delayed write
-bool DosIsOpen(const DosFile& f);  // whether f holds an open file
+int DosCreate(DosFile& f, std::string_view dosName);      // create or truncate
+int DosOpenAppend(DosFile& f, std::string_view dosName);  // existing file, writes go to its end
+int DosOpenUpdate(DosFile& f, std::string_view dosName);  // for writing, created if missing, not truncated
+int DosClose(DosFile& f);                                 // 0, 103 when not open, 101 for a failed delayed write
+bool DosIsOpen(const DosFile& f);                         // whether f holds an open file
 
 // Reads exactly size bytes; 100 when the file holds fewer.
 int DosReadRecord(DosFile& f, void* data, std::size_t size);

@@ -95,13 +95,9 @@ DosFile::~DosFile() {
 
 int DosOpenRead(DosFile& f, std::string_view dosName) { return Open(f, dosName, O_RDONLY, false); }
 
-int DosCreate(DosFile& f, std::string_view dosName) {
-    return Open(f, dosName, O_WRONLY | O_CREAT | O_TRUNC, true);
-}
+int DosCreate(DosFile& f, std::string_view dosName) { return Open(f, dosName, O_WRONLY | O_CREAT | O_TRUNC, true); }
 
-int DosOpenAppend(DosFile& f, std::string_view dosName) {
-    return Open(f, dosName, O_WRONLY | O_APPEND, false);
-}
+int DosOpenAppend(DosFile& f, std::string_view dosName) { return Open(f, dosName, O_WRONLY | O_APPEND, false); }
 
 int DosOpenUpdate(DosFile& f, std::string_view dosName) { return Open(f, dosName, O_WRONLY | O_CREAT, true); }
 
@@ -225,8 +221,7 @@ int DosReadLine(DosFile& f, std::string& line, std::size_t maxLen) {
         std::size_t avail = f.end - f.pos;
         const void* lf = std::memchr(start, '\n', avail);
         std::size_t n = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) : avail;
-        if (line.size() < maxLen)
-            line.append(reinterpret_cast<const char*>(start), std::min(n, maxLen - line.size()));
+        if (line.size() < maxLen) line.append(reinterpret_cast<const char*>(start), std::min(n, maxLen - line.size()));
         if (n > 0) last = start[n - 1];
         total += n;
         f.pos += n;

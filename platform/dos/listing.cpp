@@ -94,8 +94,7 @@ bool Find(const std::string& folder, const Listing& l, std::string_view name, bo
 
 }  // namespace
 
-DosListingAnswer DosListingFind(const std::string& folder, std::string_view name, bool wantFolder,
-                                std::string& found) {
+DosListingAnswer DosListingFind(const std::string& folder, std::string_view name, bool wantFolder, std::string& found) {
     auto [it, fresh] = Listings().try_emplace(folder);
     Listing& l = it->second;
     if (fresh) Read(folder, l);

@@ -11,7 +11,6 @@ enum class DosListingAnswer { Found, Missing, NoFolder };
 // else the smallest of its case-insensitive twins (so the choice does not
 // depend on the order of the folder). wantFolder: folders only. NoFolder
 // when the folder cannot be read.
-DosListingAnswer DosListingFind(const std::string& folder, std::string_view name, bool wantFolder,
-                                std::string& found);
+DosListingAnswer DosListingFind(const std::string& folder, std::string_view name, bool wantFolder, std::string& found);
 // Forgets every listing: a new run starts with none.
 void DosListingsForget();

@@ -45,27 +45,22 @@ bool DosSameName(std::string_view a, std::string_view b) {
 bool DosWildMatch(std::string_view pattern, std::string_view name) {
     if (Match(pattern, name)) return true;
     // "NAME.*" also finds NAME itself when it has no extension.
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-        name.find('.') == std::string_view::npos)
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
         return Match(pattern.substr(0, pattern.size() - 2), name);
     return false;
 }
 
 int DosOpenError(int err) {
     switch (err) {
-    case ENOENT:
-        return DosFileNotFound;
+    case ENOENT: return DosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-        return DosPathNotFound;
+    case ELOOP: return DosPathNotFound;
     case EMFILE:
-    case ENFILE:
-        return DosTooManyFiles;
+    case ENFILE: return DosTooManyFiles;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return DosDiskWriteError;
+    case EFBIG: return DosDiskWriteError;
     default:  // EACCES, EROFS, EPERM, EISDIR, ETXTBSY ...
         return DosAccessDenied;
     }

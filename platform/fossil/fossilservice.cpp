@@ -21,12 +21,12 @@ namespace {
 constexpr unsigned long CodeSpeeds[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
 
 // Status bits of functions 00h, 01h and 03h.
-constexpr std::uint16_t StatusDataReady = 0x0100;   // AH bit 0: RDA
-constexpr std::uint16_t StatusRoom = 0x2000;        // AH bit 5: THRE, room in the output buffer
-constexpr std::uint16_t StatusEmpty = 0x4000;       // AH bit 6: TSRE
-constexpr std::uint16_t StatusAlways = 0x0008;      // AL bit 3, set by every FOSSIL
-constexpr std::uint16_t StatusCarrier = 0x0080;     // AL bit 7: DCD
-constexpr std::uint16_t StatusTimeout = 0x8000;     // AH bit 7: gave up waiting
+constexpr std::uint16_t StatusDataReady = 0x0100;  // AH bit 0: RDA
+constexpr std::uint16_t StatusRoom = 0x2000;       // AH bit 5: THRE, room in the output buffer
+constexpr std::uint16_t StatusEmpty = 0x4000;      // AH bit 6: TSRE
+constexpr std::uint16_t StatusAlways = 0x0008;     // AL bit 3, set by every FOSSIL
+constexpr std::uint16_t StatusCarrier = 0x0080;    // AL bit 7: DCD
+constexpr std::uint16_t StatusTimeout = 0x8000;    // AH bit 7: gave up waiting
 
 constexpr std::uint16_t NothingWaiting = 0xFFFF;
 // How long one platform wait of a waiting function lasts at most.
@@ -190,12 +190,8 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
         SetLineParameters(*line, r.al());
         r.ax = Status(*line, state);
         break;
-    case 0x02:
-        r.ax = ReceiveChar(*line, state);
-        break;
-    case 0x03:
-        r.ax = Status(*line, state);
-        break;
+    case 0x02: r.ax = ReceiveChar(*line, state); break;
+    case 0x03: r.ax = Status(*line, state); break;
     case 0x04:
         // Activating the port raises DTR, as the FOSSIL interface has it.
         line->SetDtr(true);
@@ -206,22 +202,15 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
     case 0x05:
         // Deactivation leaves DTR and the line as they are.
         break;
-    case 0x06:
-        line->SetDtr(r.al() != 0);
-        break;
-    case 0x08:
-        line->Drain();
-        break;
-    case 0x0A:
-        PurgeInput(*line, state);
-        break;
+    case 0x06: line->SetDtr(r.al() != 0); break;
+    case 0x08: line->Drain(); break;
+    case 0x0A: PurgeInput(*line, state); break;
     case 0x0C: {
         int b = state.received.Front();
         r.ax = b < 0 ? NothingWaiting : static_cast<std::uint16_t>(b);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

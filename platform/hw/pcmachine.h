@@ -17,7 +17,6 @@
 
 class HostLine;
 
-
 class Machine {
 public:
     Machine();
@@ -30,12 +29,8 @@ public:
     // one-line message when com, base or irq cannot be used or another
     // device already answers at that address.
     bool AttachLine(int com, std::unique_ptr<HostLine> line, int base, int irq, std::string& error);
-    HostLine* Line(int com) const {
-        return com >= 1 && com <= ComPortCount ? ports_[com - 1].line.get() : nullptr;
-    }
-    UartModel* Uart(int com) const {
-        return com >= 1 && com <= ComPortCount ? ports_[com - 1].uart.get() : nullptr;
-    }
+    HostLine* Line(int com) const { return com >= 1 && com <= ComPortCount ? ports_[com - 1].line.get() : nullptr; }
+    UartModel* Uart(int com) const { return com >= 1 && com <= ComPortCount ? ports_[com - 1].uart.get() : nullptr; }
 
     // Delivers every interrupt that is due: a device requests it, the
     // controller lets it through and the interrupt flag is set. The handler

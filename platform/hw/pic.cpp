@@ -3,10 +3,10 @@
 
 namespace {
 
-constexpr std::uint8_t Icw1Bit = 0x10;      // on port 20h: start of initialisation
-constexpr std::uint8_t Ocw3Bit = 0x08;      // on port 20h, without ICW1: OCW3
+constexpr std::uint8_t Icw1Bit = 0x10;  // on port 20h: start of initialisation
+constexpr std::uint8_t Ocw3Bit = 0x08;  // on port 20h, without ICW1: OCW3
 constexpr std::uint8_t Icw1NeedIcw4 = 0x01;
-constexpr std::uint8_t Icw1Single = 0x02;   // no slave: no ICW3
+constexpr std::uint8_t Icw1Single = 0x02;  // no slave: no ICW3
 constexpr std::uint8_t Ocw3ReadRegister = 0x02;
 constexpr std::uint8_t Ocw3SelectIsr = 0x01;
 

@@ -53,24 +53,15 @@ bool UartModel::PumpForRoom() {
 std::uint8_t UartModel::ReadRegister(std::uint16_t offset) {
     bool dlab = (lcr_ & LcrDlab) != 0;
     switch (offset) {
-    case UartReg::Data:
-        return dlab ? static_cast<std::uint8_t>(divisor_ & 0xFF) : ReadData();
-    case UartReg::InterruptEnable:
-        return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
-    case UartReg::InterruptId:
-        return InterruptId();
-    case UartReg::LineControl:
-        return lcr_;
-    case UartReg::ModemControl:
-        return mcr_;
-    case UartReg::LineStatus:
-        return LineStatus();
-    case UartReg::ModemStatus:
-        return ModemStatus();
-    case UartReg::Scratch:
-        return scr_;
-    default:
-        return UnmappedPortValue;
+    case UartReg::Data: return dlab ? static_cast<std::uint8_t>(divisor_ & 0xFF) : ReadData();
+    case UartReg::InterruptEnable: return dlab ? static_cast<std::uint8_t>(divisor_ >> 8) : ier_;
+    case UartReg::InterruptId: return InterruptId();
+    case UartReg::LineControl: return lcr_;
+    case UartReg::ModemControl: return mcr_;
+    case UartReg::LineStatus: return LineStatus();
+    case UartReg::ModemStatus: return ModemStatus();
+    case UartReg::Scratch: return scr_;
+    default: return UnmappedPortValue;
     }
 }
 
@@ -96,15 +87,9 @@ void UartModel::WriteRegister(std::uint16_t offset, std::uint8_t value) {
             SetInterruptSetting(value & 0x0F, mcr_);
         }
         break;
-    case UartReg::LineControl:
-        WriteLineControl(value);
-        break;
-    case UartReg::ModemControl:
-        WriteModemControl(value);
-        break;
-    case UartReg::Scratch:
-        scr_ = value;
-        break;
+    case UartReg::LineControl: WriteLineControl(value); break;
+    case UartReg::ModemControl: WriteModemControl(value); break;
+    case UartReg::Scratch: scr_ = value; break;
     default:  // IIR is read-only; a 16450 has no FIFO control
         break;
     }

@@ -18,9 +18,9 @@ class StreamLine;
 
 // Register offsets from the base address.
 namespace UartReg {
-constexpr std::uint16_t Data = 0;            // RBR / THR; divisor low with DLAB
-constexpr std::uint16_t InterruptEnable = 1; // IER; divisor high with DLAB
-constexpr std::uint16_t InterruptId = 2;     // IIR (read); FCR of a 16550 (write, no effect)
+constexpr std::uint16_t Data = 0;             // RBR / THR; divisor low with DLAB
+constexpr std::uint16_t InterruptEnable = 1;  // IER; divisor high with DLAB
+constexpr std::uint16_t InterruptId = 2;      // IIR (read); FCR of a 16550 (write, no effect)
 constexpr std::uint16_t LineControl = 3;
 constexpr std::uint16_t ModemControl = 4;
 constexpr std::uint16_t LineStatus = 5;
@@ -90,9 +90,7 @@ public:
     // received data enabled on a StreamLine it rises only on arrivals. The
     // other sources (transmit room, modem inputs, line errors) are not
     // counted, and such a setting is looked at on every access.
-    bool RequestsTracked() const {
-        return raiseOnInput_ != nullptr || !(mcr_ & UartBit::McrOut2) || ier_ == 0;
-    }
+    bool RequestsTracked() const { return raiseOnInput_ != nullptr || !(mcr_ & UartBit::McrOut2) || ier_ == 0; }
 
     // Register state, for tests and for the driver of the machine.
     std::uint8_t ModemControl() const { return mcr_; }
@@ -128,7 +126,7 @@ private:
     bool Loopback() const { return (mcr_ & UartBit::McrLoop) != 0; }
 
     HostLine* line_;
-    StreamLine* stream_;  // line_ as a StreamLine, or null
+    StreamLine* stream_;         // line_ as a StreamLine, or null
     const ByteQueue* received_;  // its received bytes, or null
     // received_ while the only interrupt the chip can raise is received
     // data (OUT2 on, IER 01h, no loopback): the driver's usual setting,
@@ -150,13 +148,13 @@ private:
     std::uint8_t mcr_ = UartBit::McrDtr | UartBit::McrRts | UartBit::McrOut2;
     std::uint8_t scr_ = 0;
     std::uint16_t divisor_ = 12;
-    std::uint8_t lastRbr_ = 0;          // what RBR shows when nothing waits
-    std::uint8_t lsrErrors_ = 0;        // overrun etc., cleared by reading LSR
-    bool transmitPending_ = false;      // THRE interrupt not yet acknowledged
-    bool roomLast_ = true;              // the line had room at the last look
-    std::uint8_t msrLast_ = 0;          // modem inputs at the last MSR read
+    std::uint8_t lastRbr_ = 0;      // what RBR shows when nothing waits
+    std::uint8_t lsrErrors_ = 0;    // overrun etc., cleared by reading LSR
+    bool transmitPending_ = false;  // THRE interrupt not yet acknowledged
+    bool roomLast_ = true;          // the line had room at the last look
+    std::uint8_t msrLast_ = 0;      // modem inputs at the last MSR read
     bool msrSampled_ = false;
-    std::uint8_t msrDelta_ = 0;         // delta bits not yet read
+    std::uint8_t msrDelta_ = 0;  // delta bits not yet read
     // The loopback path holds its byte in the chip itself.
     bool loopReady_ = false;
     std::uint8_t loopByte_ = 0;

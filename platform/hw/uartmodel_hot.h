@@ -68,8 +68,7 @@
         return v;
     }
     if (line_ == nullptr) return 0;
-    if (stream_ != nullptr && stream_->OnWithoutModem())
-        return UartBit::MsrCts | UartBit::MsrDsr | UartBit::MsrDcd;
+    if (stream_ != nullptr && stream_->OnWithoutModem()) return UartBit::MsrCts | UartBit::MsrDsr | UartBit::MsrDcd;
     return line_->ModemInputs();
 }
 

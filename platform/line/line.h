@@ -12,17 +12,17 @@
 #include <string_view>
 
 struct LineSettings {
-    std::string type;          // "nullmodem", "stdio", "direct"
-    int listenPort = -1;       // nullmodem port:N
+    std::string type;     // "nullmodem", "stdio", "direct"
+    int listenPort = -1;  // nullmodem port:N
     std::string bindAddress = "127.0.0.1";
-    int socketFd = -1;         // nullmodem socket:N
-    std::string serverHost;    // nullmodem server:HOST port:N
-    std::string device;        // direct realport:DEVICE
-    bool carrierOn = false;    // direct carrier:on
+    int socketFd = -1;       // nullmodem socket:N
+    std::string serverHost;  // nullmodem server:HOST port:N
+    std::string device;      // direct realport:DEVICE
+    bool carrierOn = false;  // direct carrier:on
     bool telnet = false;
     bool utf8 = false;
-    bool utf8Given = false;    // utf8:0 was set: no telnet line asks the terminal type
-    int base = -1, irq = -1;   // UART model placement
+    bool utf8Given = false;   // utf8:0 was set: no telnet line asks the terminal type
+    int base = -1, irq = -1;  // UART model placement
 };
 
 // Parses a TAVERN_COMn value; false with a one-line message.
@@ -39,8 +39,8 @@ public:
 
     // Received bytes waiting (telnet removed, CP437).
     virtual std::size_t InputCount() const = 0;
-    virtual int PeekInput() const = 0;        // -1 when none
-    virtual int ReadInput() = 0;              // -1 when none
+    virtual int PeekInput() const = 0;  // -1 when none
+    virtual int ReadInput() = 0;        // -1 when none
     // Room left in the send buffer; Send beyond it pumps first.
     virtual std::size_t SendRoom() const = 0;
     virtual void Send(const std::uint8_t* data, std::size_t n) = 0;
@@ -77,7 +77,7 @@ public:
     virtual void Configure(unsigned long speed, int dataBits, char parity, int stopBits) = 0;
 
     // Descriptors to poll while the program waits, and what to poll for.
-    virtual int PollFd() const = 0;           // -1 when nothing to poll
+    virtual int PollFd() const = 0;  // -1 when nothing to poll
     virtual short PollEvents() const = 0;
     virtual int ExtraPollFd() const { return -1; }  // a listening socket
     // Host milliseconds a wait may sleep before this line's modem signals

@@ -116,8 +116,7 @@ struct Parser {
 
     bool Complete(std::string_view text) {
         if (s.type == "nullmodem") {
-            if (!socketWord.empty() && !portWord.empty())
-                return Fail(portWord, "socket: and port: both given, at");
+            if (!socketWord.empty() && !portWord.empty()) return Fail(portWord, "socket: and port: both given, at");
             if (!socketWord.empty() && !serverWord.empty())
                 return Fail(serverWord, "socket: and server: both given, at");
             if (socketWord.empty() && portWord.empty()) return Fail(text, "port: or socket: missing in");

@@ -76,10 +76,8 @@ int OpenSocket(const std::string& host, int port, bool passive, int err, const c
             err = errno;
             continue;
         }
-        if (use(fd, *a, err))
-            kept = fd;
-        else
-            close(fd);
+        if (use(fd, *a, err)) kept = fd;
+        else close(fd);
     }
     freeaddrinfo(found);
     if (kept < 0) error = failed + std::strerror(err);
@@ -259,8 +257,7 @@ void SocketLine::RefuseCallers() {
         int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
         char unread[256];
-        for (int k = 0; k < 4 && recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++k) {
-        }
+        for (int k = 0; k < 4 && recv(fd, unread, sizeof unread, MSG_DONTWAIT) > 0; ++k) {}
         send(fd, kBusyText, sizeof kBusyText - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
         shutdown(fd, SHUT_WR);
         close(fd);

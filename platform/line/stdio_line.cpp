@@ -75,7 +75,7 @@ public:
             std::atexit(RestoreStdio);
         }
         // A reader that goes away must end the session, not the process.
-        struct sigaction old{};
+        struct sigaction old {};
         if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
         in_ = TakeFd(STDIN_FILENO, g_saved[0], true);
         out_ = TakeFd(STDOUT_FILENO, g_saved[1], false);
@@ -90,9 +90,7 @@ public:
     bool Ring() override { return false; }
     bool Cts() override { return true; }
     bool Dsr() override { return true; }
-    std::uint8_t ModemInputs() override {
-        return LineInput::Cts | LineInput::Dsr | (Lost() ? 0 : LineInput::Carrier);
-    }
+    std::uint8_t ModemInputs() override { return LineInput::Cts | LineInput::Dsr | (Lost() ? 0 : LineInput::Carrier); }
     void SetDtr(bool on) override {
         if (dtr_ && !on) {
             if (!Lost()) Drain();

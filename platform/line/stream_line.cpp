@@ -93,8 +93,7 @@ void StreamLine::Queue(const std::uint8_t* data, std::size_t n) {
         // under telnet in its form (FFh doubled, CR NUL).
         if (telnet_)
             telnet_->Output().Encode(data, n, [this](const std::uint8_t* p, std::size_t k) { sent_.Append(p, k); });
-        else
-            sent_.Append(data, n);
+        else sent_.Append(data, n);
         return;
     }
     AppendUtf8Wire(data, n);

@@ -158,7 +158,7 @@ private:
     }
 
     bool utf8_;
-    bool charsetPending_;      // a telnet line waits for the terminal type
+    bool charsetPending_;         // a telnet line waits for the terminal type
     std::uint8_t clearSeen_ = 0;  // bytes of ESC [ 2 J matched so far
     std::uint64_t* arrivals_ = nullptr;
     bool lost_ = false;

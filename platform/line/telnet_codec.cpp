@@ -10,12 +10,9 @@ namespace {
 // What we agree to: us = options we perform, him = options we let the peer
 // perform. Anything missing is refused by the library.
 const telnet_telopt_t kOptions[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
-    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},
-    {-1, 0, 0},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},  {-1, 0, 0},
 };
 
 constexpr std::size_t kMaxTerminalType = 40;
@@ -57,9 +54,8 @@ void TelnetCodec::Decode(const std::uint8_t* in, std::size_t n, std::string& dat
 // The library's telnet_send does the FFh escaping (we use no compression),
 // one event per run; doing it here keeps output in bulk and adds CR NUL.
 void TelnetCodec::Encode(const std::uint8_t* in, std::size_t n, std::string& toPeer) {
-    output_.Encode(in, n, [&toPeer](const std::uint8_t* p, std::size_t k) {
-        toPeer.append(reinterpret_cast<const char*>(p), k);
-    });
+    output_.Encode(
+        in, n, [&toPeer](const std::uint8_t* p, std::size_t k) { toPeer.append(reinterpret_cast<const char*>(p), k); });
 }
 
 // The library answers a WONT to our DO without telling us (no event while
@@ -84,9 +80,7 @@ void TelnetCodec::Handle(telnet_event_t& event) {
     if (event.type != TELNET_EV_DATA && event.type != TELNET_EV_SEND && event.type != TELNET_EV_WARNING)
         skippingSb_ = false;
     switch (event.type) {
-    case TELNET_EV_DATA:
-        TakeData(event.data.buffer, event.data.size);
-        break;
+    case TELNET_EV_DATA: TakeData(event.data.buffer, event.data.size); break;
     case TELNET_EV_SEND:
         if (toPeer_) toPeer_->append(event.data.buffer, event.data.size);
         break;
@@ -96,9 +90,7 @@ void TelnetCodec::Handle(telnet_event_t& event) {
             telnet_ttype_send(telnet_);
         }
         break;
-    case TELNET_EV_SUBNEGOTIATION:
-        TakeSubnegotiation(event.sub.telopt, event.sub.buffer, event.sub.size);
-        break;
+    case TELNET_EV_SUBNEGOTIATION: TakeSubnegotiation(event.sub.telopt, event.sub.buffer, event.sub.size); break;
     case TELNET_EV_TTYPE:
         if (event.ttype.cmd == TELNET_TTYPE_IS && !terminalTypeSettled_) {
             // The first name a terminal gives is its most particular one.
@@ -110,8 +102,7 @@ void TelnetCodec::Handle(telnet_event_t& event) {
     case TELNET_EV_ERROR:
         if (SubnegotiationAbandoned(event)) skippingSb_ = true;
         break;
-    default:
-        break;  // other commands (NOP, AYT, GA, ...) carry nothing for the caller
+    default: break;  // other commands (NOP, AYT, GA, ...) carry nothing for the caller
     }
 }
 

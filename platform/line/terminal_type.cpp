@@ -10,9 +10,9 @@ namespace {
 // terminals (ansi, ansi-bbs, pcansi, syncterm, netrunner) among them, gets
 // code page 437.
 constexpr std::string_view kUtf8Terminals[] = {
-    "xterm*",   "screen*", "tmux*",    "rxvt*",    "linux",   "linux-*", "putty*", "alacritty",
-    "kitty*",   "foot*",   "vte*",     "gnome*",   "konsole*", "st",     "st-*",   "wezterm",
-    "contour",  "mlterm*", "termite",  "iterm*",   "eterm*",  "ghostty", "mintty", "weston*",
+    "xterm*",  "screen*", "tmux*",   "rxvt*",  "linux",    "linux-*", "putty*", "alacritty",
+    "kitty*",  "foot*",   "vte*",    "gnome*", "konsole*", "st",      "st-*",   "wezterm",
+    "contour", "mlterm*", "termite", "iterm*", "eterm*",   "ghostty", "mintty", "weston*",
 };
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -79,8 +79,7 @@ bool CaughtAtStart = false;
 
 void DrainWakePipe() {
     char buf[64];
-    while (read(WakeRead, buf, sizeof buf) > 0) {
-    }
+    while (read(WakeRead, buf, sizeof buf) > 0) {}
 }
 
 // What a pass of the key wait can see of the lines: the bytes waiting, the

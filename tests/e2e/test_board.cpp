@@ -21,7 +21,9 @@ const char* const TelnetClient = "/usr/bin/telnet";
 
 // IAC WILL TTYPE, then the answer to the board's question before it is
 // asked: a BBS terminal, so the board picks code page 437 at once.
-constexpr char AnsiAnswer[] = "\xff\xfb\x18\xff\xfa\x18\x00" "ANSI\xff\xf0";
+constexpr char AnsiAnswer[] =
+    "\xff\xfb\x18\xff\xfa\x18\x00"
+    "ANSI\xff\xf0";
 const std::string AnsiTerminal(AnsiAnswer, sizeof AnsiAnswer - 1);
 
 // A BBS tree whose nodes 1 to 4 have a port, the door's marker screens and
@@ -37,13 +39,15 @@ struct LiveBoard {
         for (int n = 1; n <= 4; ++n) bbs.WriteAll(n);
         bbs.WriteMarkerScreens();
         const char* screens[][2] = {
-            {"LOGON", "\xc4 LOGON node @NODE@\r\n"},  {"NAME", "NAME? "},
-            {"GREETING", "HELLO @USERNAME@ ON NODE @NODE@\r\n"}, {"MENU", "MENU\r\n"},
-            {"PROMPT", "CHOICE? "},                      {"GOODBYE", "BYE @USERNAME@\r\n"},
+            {"LOGON", "\xc4 LOGON node @NODE@\r\n"},
+            {"NAME", "NAME? "},
+            {"GREETING", "HELLO @USERNAME@ ON NODE @NODE@\r\n"},
+            {"MENU", "MENU\r\n"},
+            {"PROMPT", "CHOICE? "},
+            {"GOODBYE", "BYE @USERNAME@\r\n"},
         };
         for (const auto& s : screens) bbs.WriteFile(bbs.home + "/BOARD/" + s[0] + ".PCB", s[1]);
-        RunSetup setup = OlmSetup(bbs.home, bbs.door,
-                                  {"port:" + std::to_string(port), "nodes:1-4", "door:" + door});
+        RunSetup setup = OlmSetup(bbs.home, bbs.door, {"port:" + std::to_string(port), "nodes:1-4", "door:" + door});
         setup.binary = BinaryPath("olm-board");
         setup.caller = false;
         setup.env["TAVERN_CLOCK_RATE"] = clockRate;
@@ -253,7 +257,8 @@ TEST(LiveBoard, ADoorThatCannotRunIsSaidAndTheMenuStays) {
     auto ann = LogOn(live, "ANN LEE");
     ann->received.clear();
     ann->Send("m");
-    EXPECT_TRUE(ann->WaitFor("The door is not available: cannot run /nonexistent/olm: No such file or directory\r\n", 10))
+    EXPECT_TRUE(
+        ann->WaitFor("The door is not available: cannot run /nonexistent/olm: No such file or directory\r\n", 10))
         << ann->received;
     EXPECT_TRUE(ann->WaitFor("CHOICE? ", 10)) << ann->received;
     EXPECT_EQ(live.Node(1).Activity.str(), "Main Menu");

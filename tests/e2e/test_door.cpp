@@ -62,8 +62,7 @@ TEST_F(DoorTest, TypedMessagesLandAsTheseLines) {
         {"two lines", "2\rhello\rworld\x18", "\r\nhello\r\nworld\r\n\r\n"},
         {"send at once", "2\r\x18", "\r\n\r\n\r\n"},
         {"empty line between", "2\ra\r\rc\x18", "\r\na\r\n\r\nc\r\n\r\n"},
-        {"80 characters wrap", "2\r" + std::string(80, 'x') + "\x18",
-         "\r\n" + std::string(79, 'x') + "\r\nx\r\n\r\n"},
+        {"80 characters wrap", "2\r" + std::string(80, 'x') + "\x18", "\r\n" + std::string(79, 'x') + "\r\nx\r\n\r\n"},
         {"back to line 1 after line 8", "2\rabc" + std::string(8, '\r') + "x\x18", "\r\nxbc\r\n\r\n"},
         {"backspace in column 1 of line 2", "2\rab\r\x08\x08X\x18", "\r\naX\r\n\r\n"},
         {"backspace inside a line", "2\rabcd" + std::string(8, '\r') + "x\x08\x18", "\r\nbcd\r\n\r\n"},
@@ -124,8 +123,7 @@ TEST_F(DoorTest, HeaderMarkersAndFooterFrameTheMessage) {
     bbs.WriteFile(bbs.system + "/SXPAGE.2", "earlier message\r\n");
     DoorRun r = Run("2\rhello\x18");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(Page(2),
-              "earlier message\r\nFrom ANN LEE to node 2!\r\nANN LEE2\r\nhello\r\n-- @OLMUSER@ stays --\r\n");
+    EXPECT_EQ(Page(2), "earlier message\r\nFrom ANN LEE to node 2!\r\nANN LEE2\r\nhello\r\n-- @OLMUSER@ stays --\r\n");
 }
 
 TEST_F(DoorTest, NodeMarkerPushedPastTheLineLengthStays) {
@@ -182,13 +180,15 @@ TEST_F(DoorTest, ConcurrentDeliveriesStayIntact) {
     for (auto& d : doors) EXPECT_EQ(d->Wait(30), 0) << d->err;
     std::string page = Page(2);
     for (std::size_t i = 0; i < doors.size(); ++i) {
-        std::string block = "\r\nline one of " + std::to_string(i) + "\r\nline two of " + std::to_string(i) + "\r\n\r\n";
+        std::string block =
+            "\r\nline one of " + std::to_string(i) + "\r\nline two of " + std::to_string(i) + "\r\n\r\n";
         EXPECT_NE(page.find(block), std::string::npos) << i;
     }
     EXPECT_EQ(page.size(), [&] {
         std::size_t total = 0;
         for (std::size_t i = 0; i < doors.size(); ++i)
-            total += ("\r\nline one of " + std::to_string(i) + "\r\nline two of " + std::to_string(i) + "\r\n\r\n").size();
+            total +=
+                ("\r\nline one of " + std::to_string(i) + "\r\nline two of " + std::to_string(i) + "\r\n\r\n").size();
         return total;
     }());
 }
@@ -202,7 +202,9 @@ TEST_F(DoorTest, FlowControlBytesAreNotKeysWithEitherDriver) {
         bbs.config.ComDriver = static_cast<std::uint8_t>(driver);
         bbs.WriteConfig(1);
         std::remove((bbs.system + "/SXPAGE.2").c_str());
-        DoorRun r = Run("\x13" "2\x11\rhello\x18");
+        DoorRun r =
+            Run("\x13"
+                "2\x11\rhello\x18");
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.caller.find("NOT["), std::string::npos) << r.caller;
         EXPECT_EQ(Page(2), "\r\nhello\r\n\r\n");

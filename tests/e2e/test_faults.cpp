@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <atomic>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -119,8 +119,7 @@ TEST_F(Faults, EveryWaitEndsCleanlyOnHangUpAndSignals) {
              p.TypeLocal("\x1bv");  // Alt-V
              return p.WaitForPty("filename", 10);
          }},
-        {"file viewer's key prompt", true,
-         [](Faults& f) { f.bbs.WriteFile(f.bbs.door + "/VIEWME.TXT", "VIEWED\r\n"); },
+        {"file viewer's key prompt", true, [](Faults& f) { f.bbs.WriteFile(f.bbs.door + "/VIEWME.TXT", "VIEWED\r\n"); },
          [](Process& p) {
              if (!p.WaitFor("ASK ", 10)) return false;
              p.TypeLocal("\x1bv");  // Alt-V
@@ -230,7 +229,8 @@ std::string LastLine(const std::string& text) {
     std::size_t end = text.find_last_not_of("\r\n");
     if (end == std::string::npos) return "";
     std::size_t start = text.find_last_of('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 // Runs olm under the `limited` launcher.
@@ -270,29 +270,45 @@ TEST_F(Faults, FullDisksAndMissingOrReadOnlyFolders) {
     };
     const std::string page = "/SXPAGE.2";
     const std::vector<Case> cases = {
-        {"SXPAGE.n full", {"--fsize", "1010"},
+        {"SXPAGE.n full",
+         {"--fsize", "1010"},
          [&](Faults& f) { f.bbs.WriteFile(f.bbs.system + page, oldPage); },
-         send("2\rhello, this message does not fit\x18"), 101, "Runtime error 101: write: ",
+         send("2\rhello, this message does not fit\x18"),
+         101,
+         "Runtime error 101: write: ",
          [&](Faults& f) { EXPECT_EQ(f.bbs.ReadFile(f.bbs.system + page), oldPage); }},
-        {"new SXPAGE.n on a full disk", {"--fsize", "5"}, [](Faults&) {}, send("2\rhello\x18"), 101,
+        {"new SXPAGE.n on a full disk",
+         {"--fsize", "5"},
+         [](Faults&) {},
+         send("2\rhello\x18"),
+         101,
          "Runtime error 101: write: ",
          [&](Faults& f) { EXPECT_EQ(f.bbs.ReadFile(f.bbs.system + page), ""); }},
-        {"capture file full", {"--fsize", "2000"},
+        {"capture file full",
+         {"--fsize", "2000"},
          [](Faults& f) {
              f.bbs.info.CaptureOn = 1;
              f.bbs.WriteDoorInfo(1);
              f.Door("OLMTOP.PCB", Lines(1000, "TOP"));
          },
-         [](Process&) {}, 101, "Runtime error 101: write: ",
+         [](Process&) {},
+         101,
+         "Runtime error 101: write: ",
          [](Faults& f) { EXPECT_EQ(f.bbs.ReadFile(f.bbs.log + "/TAVCAP.1").size(), 0u); }},
-        {"capture file in a missing LogDir", {},
+        {"capture file in a missing LogDir",
+         {},
          [](Faults& f) {
              f.bbs.info.CaptureOn = 1;
              f.bbs.WriteDoorInfo(1);
              std::filesystem::remove_all(f.bbs.log);
          },
-         [](Process&) {}, 3, "Runtime error 3: create: ", [](Faults&) {}},
-        {"activity log in a missing LogDir", {}, [](Faults& f) { std::filesystem::remove_all(f.bbs.log); },
+         [](Process&) {},
+         3,
+         "Runtime error 3: create: ",
+         [](Faults&) {}},
+        {"activity log in a missing LogDir",
+         {},
+         [](Faults& f) { std::filesystem::remove_all(f.bbs.log); },
          [](Process& p) {
              p.WaitFor("ASK ", 10);
              p.TypeLocal("\x1bOP");  // F1: the line chat, logged at its start and end
@@ -301,17 +317,37 @@ TEST_F(Faults, FullDisksAndMissingOrReadOnlyFolders) {
              p.Drain(0.2);
              p.TypeLocal("\x1bOP");  // the chat ends; F1 answers the node question with Enter
          },
-         0, "hi", [](Faults& f) { EXPECT_FALSE(f.bbs.Exists(f.bbs.log)); }, true},
-        {"node status on a full disk", {"--fsize", "50"}, [](Faults&) {}, hangUpInEditor, 0, "Lost carrier",
+         0,
+         "hi",
+         [](Faults& f) { EXPECT_FALSE(f.bbs.Exists(f.bbs.log)); },
+         true},
+        {"node status on a full disk",
+         {"--fsize", "50"},
+         [](Faults&) {},
+         hangUpInEditor,
+         0,
+         "Lost carrier",
          [](Faults& f) { EXPECT_EQ(f.bbs.ReadFile(f.bbs.system + "/NODE.1").size(), sizeof(NodeStatusRecord)); }},
-        {"no node status yet on a full disk", {"--fsize", "50"},
-         [](Faults& f) { std::remove((f.bbs.system + "/NODE.1").c_str()); }, hangUpInEditor, 0, "Lost carrier",
+        {"no node status yet on a full disk",
+         {"--fsize", "50"},
+         [](Faults& f) { std::remove((f.bbs.system + "/NODE.1").c_str()); },
+         hangUpInEditor,
+         0,
+         "Lost carrier",
          [](Faults& f) { EXPECT_FALSE(f.bbs.Exists(f.bbs.system + "/NODE.1")); }},
-        {"node status read-only", {"--obey-modes"},
-         [](Faults& f) { chmod((f.bbs.system + "/NODE.1").c_str(), 0444); }, hangUpInEditor, 0, "Lost carrier",
+        {"node status read-only",
+         {"--obey-modes"},
+         [](Faults& f) { chmod((f.bbs.system + "/NODE.1").c_str(), 0444); },
+         hangUpInEditor,
+         0,
+         "Lost carrier",
          [](Faults& f) { EXPECT_EQ(f.NodeStatus(1), 6); }},
-        {"read-only SystemDir", {"--obey-modes"}, [](Faults& f) { chmod(f.bbs.system.c_str(), 0555); },
-         send("2\rhello\x18"), 5, "Runtime error 5: open: ",
+        {"read-only SystemDir",
+         {"--obey-modes"},
+         [](Faults& f) { chmod(f.bbs.system.c_str(), 0555); },
+         send("2\rhello\x18"),
+         5,
+         "Runtime error 5: open: ",
          [&](Faults& f) { EXPECT_FALSE(f.bbs.Exists(f.bbs.system + page)); }},
     };
     for (const Case& c : cases) {
@@ -381,8 +417,7 @@ TEST_F(Faults, ManyNodesDeliverToOneNodeAtOnce) {
         doors.back()->Send("2\r" + message(i));
     }
     // Everyone at the end of the editor, then Ctrl-X to all at once.
-    for (int i = 0; i < Senders; ++i)
-        ASSERT_TRUE(doors[i]->WaitFor("line 8 ", 20)) << i << doors[i]->err;
+    for (int i = 0; i < Senders; ++i) ASSERT_TRUE(doors[i]->WaitFor("line 8 ", 20)) << i << doors[i]->err;
     for (auto& d : doors) d->Send("\x18");
     for (int i = 0; i < Senders; ++i) EXPECT_EQ(doors[i]->Wait(30), 0) << i << doors[i]->err;
     std::string page = bbs.ReadFile(bbs.system + "/SXPAGE.2");

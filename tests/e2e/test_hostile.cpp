@@ -26,7 +26,6 @@ constexpr long MemoryBoundKb = 64 * 1024;
 constexpr long MemoryBoundKb = 1024;
 #endif
 
-
 double Now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -93,18 +92,21 @@ public:
 
 // Everything a caller could type to reach the sysop's terminal.
 const std::vector<std::string> TerminalAttacks = {
-    "\x1b]0;OWNED\x07",                   // window title
-    "\x1b]52;c;ZWNobyBPV05FRA==\x07",     // clipboard write
-    "\x1b]52;c;?\x1b\\",                  // clipboard read, ST-ended
-    "\x1b[?1049h",                        // alternate screen
-    "\x1bP$q\"p\x1b\\",                   // DCS request
-    "\x1bP+q544e\x1b\\",                  // DCS termcap query
-    "\x1b[200~pasted\x1b[201~",           // bracketed paste markers
-    "\x1b[?2004h",                        // bracketed paste mode
-    "\x9b" "6n\x9d" "0;C1TITLE\x9c",      // 8-bit CSI, OSC and ST
-    "\x90" "q\x9c\x84\x85\x8d\x8e\x8f\x9e\x9f",  // 8-bit DCS and other C1
+    "\x1b]0;OWNED\x07",                // window title
+    "\x1b]52;c;ZWNobyBPV05FRA==\x07",  // clipboard write
+    "\x1b]52;c;?\x1b\\",               // clipboard read, ST-ended
+    "\x1b[?1049h",                     // alternate screen
+    "\x1bP$q\"p\x1b\\",                // DCS request
+    "\x1bP+q544e\x1b\\",               // DCS termcap query
+    "\x1b[200~pasted\x1b[201~",        // bracketed paste markers
+    "\x1b[?2004h",                     // bracketed paste mode
+    "\x9b"
+    "6n\x9d"
+    "0;C1TITLE\x9c",  // 8-bit CSI, OSC and ST
+    "\x90"
+    "q\x9c\x84\x85\x8d\x8e\x8f\x9e\x9f",  // 8-bit DCS and other C1
     "\x1b_APC\x1b\\\x1b^PM\x1b\\\x1bXSOS\x1b\\",
-    "\x1b[6n\x1b[c\x1b[>c\x1b[21t",       // reports
+    "\x1b[6n\x1b[c\x1b[>c\x1b[21t",  // reports
 };
 
 TEST_F(Hostile, CallersSequencesNeverReachTheSysopsTerminal) {
@@ -164,7 +166,10 @@ TEST_F(Hostile, TelnetAbuseIsBounded) {
     const std::string iac = "\xff";
     std::string megaSub = iac + "\xfa\x18" + std::string(1024 * 1024, 'x') + iac + "\xf0";
     std::string megaIacSub = iac + "\xfa\x18";
-    for (int i = 0; i < 256 * 1024; ++i) megaIacSub += "\xff\xff" "ab";
+    for (int i = 0; i < 256 * 1024; ++i)
+        megaIacSub +=
+            "\xff\xff"
+            "ab";
     megaIacSub += iac + "\xf0";
     std::string naws = iac + "\xfa\x1f" + std::string(8, '\xff') + iac + "\xf0";
     std::string storm;

@@ -69,7 +69,9 @@ TEST_F(Lines, CallerOnATcpPort) {
         {" telnet:0", "TOP\xff", "2\rhi\xff there\x18", "\r\nhi\xff there\r\n\r\n"},
         // Telnet: the offer first, FFh doubled both ways, commands and the
         // NUL after a carriage return taken out of what the caller types.
-        {" telnet:1", TelnetOffer + "TOP\xff\xff", "\xff\xfd\x01\xff\xfb\x1f" "2\r\0hi\xff\xff there\x18"s,
+        {" telnet:1", TelnetOffer + "TOP\xff\xff",
+         "\xff\xfd\x01\xff\xfb\x1f"
+         "2\r\0hi\xff\xff there\x18"s,
          "\r\nhi\xff there\r\n\r\n"},
         {"", TelnetOffer + "TOP\xff\xff", "2\r\nhi there\x18", "\r\nhi there\r\n\r\n"},
     };
@@ -126,8 +128,9 @@ TEST_F(Lines, WaitingForTheFirstCaller) {
     Process p(setup);
     ScreenDump d;
     const std::string notice = "Waiting for a caller on 127.0.0.1:" + std::to_string(port);
-    EXPECT_TRUE(DumpWhen(p, dump, d, [&](const ScreenDump& s) { return s.AllText().find(notice) != std::string::npos; }))
-        << d.AllText();
+    EXPECT_TRUE(DumpWhen(p, dump, d, [&](const ScreenDump& s) {
+        return s.AllText().find(notice) != std::string::npos;
+    })) << d.AllText();
     p.Signal(SIGTERM);
     EXPECT_EQ(p.Wait(10), 0) << p.err;
     EXPECT_NE(p.err.find("Lost carrier"), std::string::npos) << p.err;
@@ -201,8 +204,8 @@ TEST_F(Lines, SettingsThatGiveNoLineStopTheStart) {
         {"device missing", "TAVERN_COM1", "direct realport:" + bbs.root.path + "/ttyS9", "ttyS9"},
         {"socket not connected", "TAVERN_COM1", "nullmodem socket:4", "socket:4 is not connected", false, true},
         {"descriptor not open", "TAVERN_COM1", "nullmodem socket:9", "socket:9 is not an open descriptor"},
-        {"bad line beside a good one", "TAVERN_COM2", "stdio telnet:maybe", "bad value in 'telnet:maybe'", false,
-         false, true},
+        {"bad line beside a good one", "TAVERN_COM2", "stdio telnet:maybe", "bad value in 'telnet:maybe'", false, false,
+         true},
         {"on the sysop's terminal", "TAVERN_COM1", "nullmodem port:0", "bad number in 'port:0'", true},
     };
     for (const Case& c : cases) {

@@ -36,8 +36,8 @@ TEST_P(RecipeTest, Works) {
     const Recipe& r = GetParam();
     for (const char* tool : r.tools)
         if (!Installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    const std::string command = "timeout 60 bash " OLM_SOURCE_DIR "/docs/recipes/" + std::string(r.script) +
-                                " " OLM_BINARY_DIR;
+    const std::string command =
+        "timeout 60 bash " OLM_SOURCE_DIR "/docs/recipes/" + std::string(r.script) + " " OLM_BINARY_DIR;
     std::string output;
     int code = RunCommand(command, output);
     if (code == 77) GTEST_SKIP() << output;
@@ -48,10 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Guide, RecipeTest,
                          ::testing::Values(Recipe{"telnet.sh", {"telnet"}},
                                            Recipe{"bbs-socket.sh", {"python3", "socat"}},
                                            Recipe{"service.sh", {"systemd-socket-activate", "socat"}},
-                                           Recipe{"socat.sh", {"socat"}},
-                                           Recipe{"modem.sh", {"socat"}},
-                                           Recipe{"dosbox-tree.sh", {"socat"}},
-                                           Recipe{"console.sh", {"socat"}},
+                                           Recipe{"socat.sh", {"socat"}}, Recipe{"modem.sh", {"socat"}},
+                                           Recipe{"dosbox-tree.sh", {"socat"}}, Recipe{"console.sh", {"socat"}},
                                            Recipe{"records.sh", {"socat", "iconv"}}),
                          [](const ::testing::TestParamInfo<Recipe>& info) {
                              std::string name = info.param.script;

@@ -62,9 +62,10 @@ protected:
     // Runs the door until it asks for the node (the files have all been
     // shown), takes the local screen, and ends the run.
     void RunToQuestion(Process& p, ScreenDump& local, const std::string& lastText) {
-        ASSERT_TRUE(DumpWhen(p, dumpPath, local, [&](const ScreenDump& d) {
-            return d.AllText().find(lastText) != std::string::npos;
-        }, 10)) << local.AllText() << p.err;
+        ASSERT_TRUE(DumpWhen(
+            p, dumpPath, local, [&](const ScreenDump& d) { return d.AllText().find(lastText) != std::string::npos; },
+            10))
+            << local.AllText() << p.err;
         p.Drain(0.2);
         ASSERT_TRUE(RequestDump(p, dumpPath, local));
         shown = p.caller;
@@ -110,8 +111,8 @@ TEST_F(Screens, AnsiCallerSeesWhatTheLocalScreenShows) {
     EXPECT_EQ(local.Attr(3, 1), 0x1F);
     EXPECT_EQ(local.RowUtf8(4), "Name:[ANN LEE             ] City:[     PORTSMOUTH]");
     EXPECT_EQ(local.Attr(5, 1), 0x4F);
-    EXPECT_EQ(local.Attr(5, 11), 0x8E);   // @X8E: bright yellow, blinking
-    EXPECT_EQ(local.Attr(5, 27), 0xC0);   // @XC0: black on red, blinking
+    EXPECT_EQ(local.Attr(5, 11), 0x8E);  // @X8E: bright yellow, blinking
+    EXPECT_EQ(local.Attr(5, 27), 0xC0);  // @XC0: black on red, blinking
     EXPECT_EQ(local.RowUtf8(8), "║ ░▒▓█▓▒░ ║  │ΩΘ│ ¢ß°½■");
     EXPECT_EQ(local.RowUtf8(10), "Node 1, 60 minutes left; mail me@home or @@");
     EXPECT_EQ(local.Char(12, 40), U'A');  // @GOTOXY:40,10@
@@ -165,7 +166,11 @@ TEST_F(Screens, CallerWithoutAnsiGetsNoEscapeSequences) {
     // variant of this caller's terminal type.
     EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << bytes;
     // Lines end as the UART driver ends them: line feed, then carriage return.
-    EXPECT_EQ(bytes.rfind("\x0c" "Welcome, ANN LEE, to The Tavern!\n\r", 0), 0u) << bytes;
+    EXPECT_EQ(bytes.rfind("\x0c"
+                          "Welcome, ANN LEE, to The Tavern!\n\r",
+                          0),
+              0u)
+        << bytes;
     EXPECT_NE(bytes.find("\rName:[ANN LEE             ] City:[     PORTSMOUTH]\n\r"), std::string::npos);
     EXPECT_NE(bytes.find("\rRed Green Blinking yellow Black on blinking red\n\r"), std::string::npos);
     EXPECT_NE(bytes.find("\r\xBA \xB0\xB1\xB2\xDB\xB2\xB1\xB0 \xBA  \xB3\xEA\xE9\xB3 \x9B\xE1\xF8\xAB\xFE\n\r"),
@@ -185,9 +190,9 @@ TEST_F(Screens, NoPortMeansLocalModeAndNothingForTheLine) {
     bbs.WriteDoorInfo(1);
     Process p(Launch());
     ScreenDump local;
-    ASSERT_TRUE(DumpWhen(p, dumpPath, local, [](const ScreenDump& d) {
-        return d.AllText().find("Node 1,") != std::string::npos;
-    }, 10)) << local.AllText() << p.err;
+    ASSERT_TRUE(DumpWhen(
+        p, dumpPath, local, [](const ScreenDump& d) { return d.AllText().find("Node 1,") != std::string::npos; }, 10))
+        << local.AllText() << p.err;
     p.Send("2\r");
     p.Drain(0.3);
     p.Signal(SIGTERM);

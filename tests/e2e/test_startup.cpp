@@ -70,7 +70,7 @@ TEST_F(Startup, ReportsOfTheStartUpChecks) {
         std::vector<std::string> args;
         std::string tavern;  // "" unsets it
         std::string line;
-        std::string why = "";  // a second line of the report
+        std::string why = "";     // a second line of the report
         std::string driveC = "";  // TAVERN_DRIVE_C ("" unset)
     } cases[] = {
         {{}, "", env},
@@ -138,10 +138,12 @@ TEST_F(Startup, SessionStartValues) {
     ASSERT_EQ(r.code, 0) << r.err;
     std::map<std::string, std::string> want = {
         {"LocalMode", "1"},  // no port configured: local mode whatever the file says
-        {"QuickStart", "0"},      {"UserName", "ANN LEE"},     {"ScreenLines", "25"},
-        {"StatusPage", "1"},      {"LinesShown", "1"},         {"SecondsAllowed", "2700"},
-        {"StartTime", "10:00:00"}, {"NextEventTime", "00:00"}, {"LastEventTime", "xx:xx"},
-        {"Text72", "@X0FMore (Y/n/ns)?"}, {"Window", "3..25"},
+        {"QuickStart", "0"},        {"UserName", "ANN LEE"},
+        {"ScreenLines", "25"},      {"StatusPage", "1"},
+        {"LinesShown", "1"},        {"SecondsAllowed", "2700"},
+        {"StartTime", "10:00:00"},  {"NextEventTime", "00:00"},
+        {"LastEventTime", "xx:xx"}, {"Text72", "@X0FMore (Y/n/ns)?"},
+        {"Window", "3..25"},
     };
     for (const auto& [k, v] : want) EXPECT_EQ(r.state[k], v) << k;
 }
@@ -195,7 +197,7 @@ TEST_F(Startup, FiftyLinesFallBackOnlyOnATwentyFiveRowScreen) {
     tree.WriteAll(1);
     struct Case {
         const char* rows;
-        const char* lines, *lines25, *lines50, *window;
+        const char *lines, *lines25, *lines50, *window;
     } cases[] = {{"25", "25", "1", "0", "3..25"}, {"50", "50", "0", "1", "3..50"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("screen rows ") + c.rows);
@@ -262,7 +264,9 @@ TEST_F(Startup, CloseDoorWithoutAPort) {
         std::string node = tree.ReadFile(tree.system + "/NODE.1");
         ASSERT_EQ(node.size(), sizeof(NodeStatusRecord));
         EXPECT_EQ(node[71], 0);  // "Node inactive" for the other nodes
-        EXPECT_EQ(node.substr(0, 8), std::string("\x07" "ANN LEE", 8));
+        EXPECT_EQ(node.substr(0, 8), std::string("\x07"
+                                                 "ANN LEE",
+                                                 8));
     }
 }
 
@@ -304,28 +308,32 @@ TEST_F(Startup, SetupMistakesSayWhatIsWrong) {
     };
     const Case cases[] = {
         {"no door information file",
-         [](BbsTree& t, RunSetup&) { std::remove((t.system + "/TAVDOOR.1").c_str()); }, 2,
+         [](BbsTree& t, RunSetup&) { std::remove((t.system + "/TAVDOOR.1").c_str()); },
+         2,
          {"Runtime error 2: door information file not found: C:\\SYSTEM\\TAVDOOR.1"}},
         {"SystemDir missing",
          [](BbsTree& t, RunSetup&) {
              SetText(t.config.SystemDir, "C:\\NOWHERE");
              t.WriteConfig(1);
          },
-         3, {"Runtime error 3: door information folder not found: C:\\NOWHERE\\TAVDOOR.1"}},
+         3,
+         {"Runtime error 3: door information folder not found: C:\\NOWHERE\\TAVDOOR.1"}},
         {"port node without its line",
          [](BbsTree& t, RunSetup& s) {
              t.config.ComBaud = 38400;
              t.WriteConfig(1);
              s.caller = false;
          },
-         1, {"olm: TAVERN_COM1: not set, but COM1 is the port of node 1 (ComBaud 38400)"}},
+         1,
+         {"olm: TAVERN_COM1: not set, but COM1 is the port of node 1 (ComBaud 38400)"}},
         {"line on another port",
          [](BbsTree& t, RunSetup&) {
              t.config.ComBaud = 38400;
              t.config.ComPort = 2;
              t.WriteConfig(1);
          },
-         1, {"olm: TAVERN_COM2: not set, but COM2 is the port of node 1 (ComBaud 38400)"}},
+         1,
+         {"olm: TAVERN_COM2: not set, but COM2 is the port of node 1 (ComBaud 38400)"}},
         {"FOSSIL node without its line",
          [](BbsTree& t, RunSetup& s) {
              t.config.ComBaud = 38400;
@@ -333,7 +341,8 @@ TEST_F(Startup, SetupMistakesSayWhatIsWrong) {
              t.WriteConfig(1);
              s.caller = false;
          },
-         1, {"\xE2\x96\xA0 Fossil driver is not loaded.", "\xE2\x96\xA0 COM1 has no line: TAVERN_COM1 is not set."}},
+         1,
+         {"\xE2\x96\xA0 Fossil driver is not loaded.", "\xE2\x96\xA0 COM1 has no line: TAVERN_COM1 is not set."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,8 +27,8 @@ std::string Spaces(std::size_t n) { return std::string(n, ' '); }
 const std::string Memory(10, MemoryMark);  // free memory: "<kilobytes>k", padded to 10
 
 std::string Row1(const std::string& name, int minutes, const std::string& flags) {
-    return " User:" + Pad(name, 30) + "     Time:" + RightAligned(std::to_string(minutes), 10) +
-           "        Flags: [" + flags + "-] ";
+    return " User:" + Pad(name, 30) + "     Time:" + RightAligned(std::to_string(minutes), 10) + "        Flags: [" +
+           flags + "-] ";
 }
 
 std::string LocationRow(const std::string& right) { return " Location:" + Pad("PORTSMOUTH", 30) + right; }
@@ -79,7 +79,8 @@ protected:
     // Waits until row 2 reads `want` (free memory marked); the last dump is
     // kept in `dump`.
     bool WaitForRow2(Process& p, const std::string& want, ScreenDump& dump) {
-        return DumpWhen(p, dumpPath, dump, [&](const ScreenDump& d) { return MarkMemory(ScreenRow(d, 2), want) == want; });
+        return DumpWhen(p, dumpPath, dump,
+                        [&](const ScreenDump& d) { return MarkMemory(ScreenRow(d, 2), want) == want; });
     }
 
     static void ExpectAttrs(const ScreenDump& d, int row, int from, int to, std::uint8_t attr) {
@@ -97,14 +98,38 @@ TEST_F(StatusPages, EachPageTheSysopSelects) {
         std::string row2;
     };
     const std::vector<Case> cases = {
-        {"page 2", "\x1b" "2", LocationRow(" UL:" + Pad("123456(12)", 16) + " DL:" + Pad("7890123(345)", 16))},
-        {"page 1", "\x1b" "1", page1},
-        {"page 3 before any event", "\x1b" "3", LocationRow(" Next event:" + Pad("00:00 BBS Reset ", 28))},
-        {"page 4", "\x1b" "4", LocationRow(" ConfAxx: [VIP] Securitylevel: [ 42]    ")},
-        {"page 9", "\x1b" "9", " Hidden: No  Lines: 24" + Spaces(58)},
-        {"page 10", "\x1b" "0", " Password:" + Pad("******", 30) + " Heap memory: " + Memory + Spaces(16)},
-        {"page 7", "\x1b" "7", other},
-        {"page 5", "\x1b" "5", other},
+        {"page 2",
+         "\x1b"
+         "2",
+         LocationRow(" UL:" + Pad("123456(12)", 16) + " DL:" + Pad("7890123(345)", 16))},
+        {"page 1",
+         "\x1b"
+         "1",
+         page1},
+        {"page 3 before any event",
+         "\x1b"
+         "3",
+         LocationRow(" Next event:" + Pad("00:00 BBS Reset ", 28))},
+        {"page 4",
+         "\x1b"
+         "4",
+         LocationRow(" ConfAxx: [VIP] Securitylevel: [ 42]    ")},
+        {"page 9",
+         "\x1b"
+         "9",
+         " Hidden: No  Lines: 24" + Spaces(58)},
+        {"page 10",
+         "\x1b"
+         "0",
+         " Password:" + Pad("******", 30) + " Heap memory: " + Memory + Spaces(16)},
+        {"page 7",
+         "\x1b"
+         "7",
+         other},
+        {"page 5",
+         "\x1b"
+         "5",
+         other},
     };
     Process p(Launch());
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
@@ -133,7 +158,9 @@ TEST_F(StatusPages, AltICyclesThroughTheOtherPagesBackToPageOne) {
     ScreenDump d;
     for (int press = 1; press <= 8; ++press) {
         SCOPED_TRACE("press " + std::to_string(press));
-        p.TypeLocal("\x1b" "2");
+        p.TypeLocal(
+            "\x1b"
+            "2");
         ASSERT_TRUE(WaitForRow2(p, page2, d)) << ScreenRow(d, 2);
         p.TypeLocal("\x1bi");
         EXPECT_TRUE(WaitForRow2(p, press == 7 ? page1 : other, d)) << ScreenRow(d, 2);
@@ -154,7 +181,9 @@ TEST_F(StatusPages, NextEventAfterAnEventFired) {
     setup.env["TAVERN_CLOCK"] = "2026-12-22 23:59:54";
     Process p(setup);
     ASSERT_TRUE(p.WaitFor("ASK ", 10)) << p.err;
-    p.TypeLocal("\x1b" "3");
+    p.TypeLocal(
+        "\x1b"
+        "3");
     ScreenDump d;
     EXPECT_TRUE(WaitForRow2(p, LocationRow(" Next event:" + Pad("00:00 BBS Reset ", 28)), d)) << ScreenRow(d, 2);
     EXPECT_EQ(ScreenRow(d, 1), Row1("ANN LEE", 60, "AScqF"));

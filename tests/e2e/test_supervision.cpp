@@ -147,8 +147,9 @@ TEST_F(Supervision, IncomingCallWhileLocalShowsOnTheStatusLine) {
 
     TcpCaller caller(port);
     ASSERT_TRUE(caller.connected());
-    ASSERT_TRUE(DumpWhen(p, dump, d, [](const ScreenDump& s) { return s.RowUtf8(2).rfind(" INCOMMING CALL!", 0) == 0; }))
-        << d.AllText();
+    ASSERT_TRUE(DumpWhen(p, dump, d, [](const ScreenDump& s) {
+        return s.RowUtf8(2).rfind(" INCOMMING CALL!", 0) == 0;
+    })) << d.AllText();
     // In the alert colour: yellow on the status background, blinking.
     const std::uint8_t alert = 14 + 16 * (1 + 8);
     for (int col = 1; col <= 16; ++col) EXPECT_EQ(d.Attr(2, col), alert) << col;

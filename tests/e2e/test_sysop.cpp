@@ -111,7 +111,8 @@ protected:
         return false;
     }
     bool CallerShows(Process& p, const std::string& text, double seconds = 10) {
-        return CallerWhen(p, [&](const CallerScreen& s) { return Holds(Rows(s), text); }, seconds);
+        return CallerWhen(
+            p, [&](const CallerScreen& s) { return Holds(Rows(s), text); }, seconds);
     }
     template <typename Pred>
     bool LocalWhen(Process& p, ScreenDump& d, Pred done, double seconds = 10) {
@@ -172,8 +173,8 @@ TEST_F(SysopKeys, LineChatReachesBothScreensAndIsLogged) {
     ASSERT_TRUE(p.WaitFor("CHAT ENDS", 10));
     // The key reader hands the door a carriage return: the empty answer ends it.
     EXPECT_EQ(p.Wait(10), 0) << p.err;
-    EXPECT_TRUE(std::regex_match(Log(), std::regex(LogLine("Sysop started linechat\\.") +
-                                                   LogLine("Sysop ended linechat\\."))))
+    EXPECT_TRUE(
+        std::regex_match(Log(), std::regex(LogLine("Sysop started linechat\\.") + LogLine("Sysop ended linechat\\."))))
         << Log();
 }
 
@@ -229,8 +230,8 @@ TEST_F(SysopKeys, SplitChatFramesTwoWindowsAndClearsAtTheEnd) {
 
     p.TypeLocal(AltX);
     EXPECT_EQ(p.Wait(10), 100);
-    EXPECT_TRUE(std::regex_match(Log(), std::regex(LogLine("Sysop started splitchat\\.") +
-                                                   LogLine("Sysop ended splitchat\\."))))
+    EXPECT_TRUE(std::regex_match(
+        Log(), std::regex(LogLine("Sysop started splitchat\\.") + LogLine("Sysop ended splitchat\\."))))
         << Log();
 }
 
@@ -290,7 +291,8 @@ TEST_F(SysopKeys, ViewerFromTheSplitChat) {
     ASSERT_TRUE(p.WaitFor("Press any key", 10));
     const std::size_t pausedAt = p.caller.size();
     p.Send("x");
-    ASSERT_TRUE(CallerWhen(p, [&](const CallerScreen&) { return p.caller.find("SPLIT FRAME", pausedAt) != std::string::npos; }));
+    ASSERT_TRUE(CallerWhen(
+        p, [&](const CallerScreen&) { return p.caller.find("SPLIT FRAME", pausedAt) != std::string::npos; }));
     p.TypeLocal("after");
     ASSERT_TRUE(CallerShows(p, "after"));
     CallerScreen caller;
@@ -390,7 +392,9 @@ TEST_F(SysopKeys, StatusLineHiddenAndShownAgain) {
     EXPECT_EQ(hidden.cursorCol, before.cursorCol);
     EXPECT_EQ(hidden.RowUtf8(before.cursorRow), before.RowUtf8(before.cursorRow));
     // Other keys redraw the status line only while it is shown.
-    p.TypeLocal("\x1b" "c");  // Alt-C, the C flag
+    p.TypeLocal(
+        "\x1b"
+        "c");  // Alt-C, the C flag
     p.Drain(0.3);
     ASSERT_TRUE(RequestDump(p, dump, hidden));
     EXPECT_TRUE(statusRows(hidden, false)) << hidden.AllText();

@@ -30,9 +30,7 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-void Spit(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+void Spit(const std::string& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 class Tavrec : public ::testing::Test {
 protected:
@@ -97,8 +95,8 @@ TEST_F(Tavrec, ConfigFieldsLandAtTheirOffsets) {
     std::string bytes = Write("config",
                               "# a comment\n"
                               "\n"
-                              "BoardName = The Tavern \xE2\x96\xA0\n"   // ■ is FEh
-                              "  sysopname   =   Sam  \r\n"              // any case, blanks trimmed, CR LF
+                              "BoardName = The Tavern \xE2\x96\xA0\n"  // ■ is FEh
+                              "  sysopname   =   Sam  \r\n"            // any case, blanks trimmed, CR LF
                               "TextDir = C:\\TAVERN\\TEXT\n"
                               "ComBaud = 38400\n"
                               "ComParity = E\n"
@@ -157,7 +155,9 @@ TEST_F(Tavrec, ReadThenWriteGivesTheSameBytes) {
     // Files written by the tool and files of arbitrary bytes (unused
     // fields set, characters past a text's length, length bytes larger than
     // their field) all come back exactly.
-    std::string made = Write("config", "BoardName = a\\\\b\\x5C\\x01 x \nKeyMacros[20] = \\x20lead\n" "NodeCount = 1\n");
+    std::string made = Write("config",
+                             "BoardName = a\\\\b\\x5C\\x01 x \nKeyMacros[20] = \\x20lead\n"
+                             "NodeCount = 1\n");
     ExpectRoundTrip("config", made);
 
     std::mt19937 rng(437);
@@ -270,8 +270,7 @@ TEST_F(Tavrec, CommandLine) {
         {{"copy", "node", "X"}, 2, "tavrec: unknown command copy"},
         {{"read", "node"}, 2, "tavrec: wrong number of arguments for read"},
         {{"read", "node", Path("NOPE")}, 1, "tavrec: " + Path("NOPE") + ": No such file or directory"},
-        {{"write", "node", Path("NODIR/NODE.1")}, 1,
-         "tavrec: " + Path("NODIR/NODE.1") + ": No such file or directory"},
+        {{"write", "node", Path("NODIR/NODE.1")}, 1, "tavrec: " + Path("NODIR/NODE.1") + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);

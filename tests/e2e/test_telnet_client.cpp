@@ -33,8 +33,8 @@ RunSetup TelnetWhenListening(int port, int tries) {
     RunSetup telnetSpec;
     telnetSpec.binary = "/bin/sh";
     telnetSpec.args = {"-c", "for i in $(seq " + std::to_string(tries) + "); do grep -qi ':" + PortHex(port) +
-                                 " 00000000:0000 0A' /proc/net/tcp && break; sleep 0.05; done; exec " +
-                                 TelnetClient + " 127.0.0.1 " + std::to_string(port)};
+                                 " 00000000:0000 0A' /proc/net/tcp && break; sleep 0.05; done; exec " + TelnetClient +
+                                 " 127.0.0.1 " + std::to_string(port)};
     telnetSpec.caller = false;
     telnetSpec.pty = true;
     return telnetSpec;
@@ -123,12 +123,15 @@ TEST(TelnetClient, CharacterSetByTerminalTypeAndClearScreen) {
         bool utf8;
     };
     const Case cases[] = {
-        {"xterm-256color", "", true},  {"xterm", "", true},    {"screen", "", true},
-        {"tmux-256color", "", true},   {"rxvt-unicode", "", true}, {"linux", "", true},
-        {"putty", "", true},           {"alacritty", "", true}, {"foot", "", true},
-        {"ansi", "", false},           {"ansi-bbs", "", false}, {"pcansi", "", false},
-        {"syncterm", "", false},       {"netrunner", "", false}, {"vt100", "", false},
-        {"xterm-256color", " utf8:0", false}, {"ansi", " utf8:1", true},
+        {"xterm-256color", "", true}, {"xterm", "", true},
+        {"screen", "", true},         {"tmux-256color", "", true},
+        {"rxvt-unicode", "", true},   {"linux", "", true},
+        {"putty", "", true},          {"alacritty", "", true},
+        {"foot", "", true},           {"ansi", "", false},
+        {"ansi-bbs", "", false},      {"pcansi", "", false},
+        {"syncterm", "", false},      {"netrunner", "", false},
+        {"vt100", "", false},         {"xterm-256color", " utf8:0", false},
+        {"ansi", " utf8:1", true},
     };
     const std::string box = "\xC4\xC4 Online message \xC4\xC4";
     struct Run {

@@ -2,9 +2,9 @@
 // FIFOs, devices, folders and symlinks planted at the names it reads and
 // writes, display files too long to finish after a hang-up, and signals
 // that arrive before the door has set itself up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,19 +74,17 @@ TEST_F(TreeFiles, PlantedNamesNeitherHoldTheDoorNorLeadOutOfTheTree) {
         EXPECT_EQ(t.bbs.ReadFile(t.outside + "/victim"), "OUTSIDE");
         EXPECT_FALSE(t.bbs.Exists(t.outside + "/new"));
     };
-    auto delivered = [](TreeFiles& t) {
-        EXPECT_EQ(t.bbs.ReadFile(t.bbs.system + "/SXPAGE.2"), "\r\nhello\r\n\r\n");
-    };
+    auto delivered = [](TreeFiles& t) { EXPECT_EQ(t.bbs.ReadFile(t.bbs.system + "/SXPAGE.2"), "\r\nhello\r\n\r\n"); };
     const std::vector<Case> cases = {
-        {"OLMTOP.PCB a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.door + "/OLMTOP.PCB"); }, [](Process& p) { Send(p, "2\rhello\x18"); },
-         0, "", delivered},
+        {"OLMTOP.PCB a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.door + "/OLMTOP.PCB"); },
+         [](Process& p) { Send(p, "2\rhello\x18"); }, 0, "", delivered},
         {"OLMTOP.PCB a link to /dev/zero", [](TreeFiles& t) { t.Link("/dev/zero", t.bbs.door + "/OLMTOP.PCB"); },
          [](Process& p) { Send(p, "2\rhello\x18"); }, 0, "", delivered},
         {"the string table a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.text + "/STRS1.1"); },
          [](Process& p) { Send(p, "2\rhello\x18"); }, 0, "", delivered},
         // The door cannot run without its door information: the open's error.
-        {"the door information a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.system + "/TAVDOOR.1"); },
-         [](Process&) {}, 5, "Runtime error 5: file access denied: ", [](TreeFiles&) {}},
+        {"the door information a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.system + "/TAVDOOR.1"); }, [](Process&) {}, 5,
+         "Runtime error 5: file access denied: ", [](TreeFiles&) {}},
         {"SXPAGE.2 a FIFO", [](TreeFiles& t) { t.Fifo(t.bbs.system + "/SXPAGE.2"); },
          [](Process& p) { Send(p, "2\rhello\x18"); }, 5, "Runtime error 5: open: ", [](TreeFiles&) {}},
         {"SXPAGE.2 a dangling link", [](TreeFiles& t) { t.Link(t.outside + "/new", t.bbs.system + "/SXPAGE.2"); },
@@ -119,7 +117,7 @@ TEST_F(TreeFiles, PlantedNamesNeitherHoldTheDoorNorLeadOutOfTheTree) {
          },
          [](Process& p) { Send(p, "2\rhello\x18"); }, 0, "", delivered},
     };
-    const std::vector<std::string> planted = {bbs.door + "/OLMTOP.PCB", bbs.text + "/STRS1.1",
+    const std::vector<std::string> planted = {bbs.door + "/OLMTOP.PCB",  bbs.text + "/STRS1.1",
                                               bbs.system + "/TAVDOOR.1", bbs.system + "/SXPAGE.2",
                                               bbs.system + "/NODE.1",    bbs.log + "/TAVCAP.1"};
     for (const Case& c : cases) {
@@ -257,8 +255,8 @@ TEST_F(TreeFiles, ALockedMessageFileIsWaitedFor) {
     } cases[] = {
         {"let go", "1", 0, true, 0, "", "OTHER\r\n\r\nhello\r\n\r\n"},
         {"SIGTERM while waiting", "1", SIGTERM, false, 0, "Lost carrier", "OTHER\r\n"},
-        {"held too long", "100", 0, false, 33, "Runtime error 33: file stayed locked by another process: ",
-         "OTHER\r\n"},
+        {"held too long", "100", 0, false, 33,
+         "Runtime error 33: file stayed locked by another process: ", "OTHER\r\n"},
     };
     const std::string page = bbs.system + "/SXPAGE.2";
     for (const Case& c : cases) {

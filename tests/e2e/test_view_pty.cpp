@@ -29,7 +29,9 @@ protected:
         bbs.AddCaller(2, "RITA HAYES", "LEEDS", 26, "Main Board");
         // Sequences the local ANSI emulation does not know are shown as text.
         bbs.WriteMarkerScreens();
-        Door("OLMTOP.PCB", "TOP\x1b]0;TITLE\x07\x1b[?1049l\x9b" "6n\r\n");
+        Door("OLMTOP.PCB",
+             "TOP\x1b]0;TITLE\x07\x1b[?1049l\x9b"
+             "6n\r\n");
         Door("OLMWTOP.PCB", "");
         Door("OLMWBOT.PCB", "");
     }

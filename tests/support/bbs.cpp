@@ -82,9 +82,7 @@ static void WriteBytes(const std::string& path, const void* data, std::size_t n)
     f.write(static_cast<const char*>(data), static_cast<std::streamsize>(n));
 }
 
-void BbsTree::WriteConfig(int node) {
-    WriteBytes(home + "/CONFIG." + std::to_string(node), &config, sizeof config);
-}
+void BbsTree::WriteConfig(int node) { WriteBytes(home + "/CONFIG." + std::to_string(node), &config, sizeof config); }
 
 void BbsTree::WriteDoorInfo(int node, const char* name) {
     WriteBytes(system + "/" + name + "." + std::to_string(node), &info, sizeof info);
@@ -136,15 +134,19 @@ void BbsTree::WriteAll(int node) {
     WriteConfig(node);
     WriteDoorInfo(node);
     WriteStrings(node, info.Language,
-                 {{10, "@X0E Sysop"}, {11, "@X0B Caller"}, {71, "@X0FPress any key"}, {72, "@X0FMore (Y/n/ns)?"},
-                  {73, "@X0AThe sysop is showing you a file."}, {74, "@X0AHere it comes:"},
+                 {{10, "@X0E Sysop"},
+                  {11, "@X0B Caller"},
+                  {71, "@X0FPress any key"},
+                  {72, "@X0FMore (Y/n/ns)?"},
+                  {73, "@X0AThe sysop is showing you a file."},
+                  {74, "@X0AHere it comes:"},
                   {200, "@X0CYour time is almost up!"}});
 }
 
 void BbsTree::WriteMarkerScreens() {
     const char* files[][2] = {
-        {"OLMTOP.PCB", "TOP\r\n"},   {"OLMWTOP.PCB", "WTOP\r\n"}, {"OLMWMID.PCB", "MID @MCI1@\r\n"},
-        {"OLMWBOT.PCB", "WBOT\r\n"}, {"OLMMID.PCB", "ASK "},       {"OLMEDIT.PCB", "EDIT\r\n"},
+        {"OLMTOP.PCB", "TOP\r\n"},   {"OLMWTOP.PCB", "WTOP\r\n"},     {"OLMWMID.PCB", "MID @MCI1@\r\n"},
+        {"OLMWBOT.PCB", "WBOT\r\n"}, {"OLMMID.PCB", "ASK "},          {"OLMEDIT.PCB", "EDIT\r\n"},
         {"OLMSEND.PCB", "SENT\r\n"}, {"OLMABORT.PCB", "ABORTED\r\n"}, {"OLMNOT.PCB", "NOT\r\n"},
     };
     for (const auto& f : files) WriteFile(door + "/" + f[0], f[1]);

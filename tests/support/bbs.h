@@ -33,7 +33,7 @@ struct BbsTree {
     explicit BbsTree(int node = 1);
 
     std::string Path(const std::string& rel) const;  // root + "/" + rel
-    void WriteConfig(int node);                       // home/CONFIG.<node>
+    void WriteConfig(int node);                      // home/CONFIG.<node>
     void WriteDoorInfo(int node, const char* name = "TAVDOOR");
     void WriteNodeStatus(int node, const NodeStatusRecord& rec, bool presence = true);
     // A node with a caller: status record with name, city and status code.
@@ -57,4 +57,6 @@ struct BbsTree {
 
 // Makes a record's counted string from UTF-8-free test text.
 template <std::size_t N>
-inline void SetText(CountedString<N>& field, const std::string& s) { field.Set(s); }
+inline void SetText(CountedString<N>& field, const std::string& s) {
+    field.Set(s);
+}

@@ -30,8 +30,8 @@ public:
     bool pumpFrees = true;
     bool carrier = true, ring = false, cts = true, dsr = true;
     int pumps = 0, drains = 0;
-    int dtrDrops = 0;                // times DTR went from on to off
-    std::vector<bool> dtr, rts;      // every SetDtr and SetRts, in order
+    int dtrDrops = 0;            // times DTR went from on to off
+    std::vector<bool> dtr, rts;  // every SetDtr and SetRts, in order
     struct Setup {
         unsigned long speed;
         int dataBits;
@@ -42,7 +42,7 @@ public:
             return std::to_string(speed) + " " + std::to_string(dataBits) + parity + std::to_string(stopBits);
         }
     };
-    std::vector<Setup> setups;       // every Configure, in order
+    std::vector<Setup> setups;  // every Configure, in order
 
     std::size_t InputCount() const override { return input.size(); }
     int PeekInput() const override { return input.empty() ? -1 : input.front(); }

@@ -69,7 +69,7 @@ Process::Process(const RunSetup& setup) {
     envp.push_back(nullptr);
 
     if (setup.pty) {
-        struct winsize ws{};
+        struct winsize ws {};
         ws.ws_row = static_cast<unsigned short>(setup.ptyRows);
         ws.ws_col = static_cast<unsigned short>(setup.ptyCols);
         pid_ = forkpty(&ptyFd_, nullptr, nullptr, &ws);
@@ -176,9 +176,16 @@ void Process::Pump(double seconds) {
         ssize_t r = ::read(p[i].fd, buf, sizeof buf);
         if (r <= 0) {
             if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
-                if (p[i].fd == errFd_) { close(errFd_); errFd_ = -1; }
-                else if (p[i].fd == ptyFd_) { close(ptyFd_); ptyFd_ = -1; }
-                else if (p[i].fd == callerFd_) { close(callerFd_); callerFd_ = -1; }
+                if (p[i].fd == errFd_) {
+                    close(errFd_);
+                    errFd_ = -1;
+                } else if (p[i].fd == ptyFd_) {
+                    close(ptyFd_);
+                    ptyFd_ = -1;
+                } else if (p[i].fd == callerFd_) {
+                    close(callerFd_);
+                    callerFd_ = -1;
+                }
             }
             continue;
         }

@@ -11,16 +11,16 @@
 #include <vector>
 
 struct RunSetup {
-    std::string binary;                       // default: the built olm
-    std::vector<std::string> args;            // e.g. {"1"}
-    std::map<std::string, std::string> env;   // added to PATH/HOME; "" value removes
+    std::string binary;                      // default: the built olm
+    std::vector<std::string> args;           // e.g. {"1"}
+    std::map<std::string, std::string> env;  // added to PATH/HOME; "" value removes
     std::string cwd;
-    bool caller = true;       // COM1 = "nullmodem socket:3 telnet:0" on a socketpair
-    bool stdioCaller = false; // the caller's socketpair on standard input and output, COM1 = "stdio"
-    bool holdLine = false;    // keep a copy of the program's end of the caller's line, as a BBS does,
-                              // so that only a hang-up (not the exit) disconnects the caller
-    int inheritFd = -1;       // a descriptor of the test's handed to the program as descriptor 4
-    bool pty = false;         // run on a pseudo-terminal with TERM=xterm (unless env sets TERM), TAVERN_CONSOLE=tty
+    bool caller = true;        // COM1 = "nullmodem socket:3 telnet:0" on a socketpair
+    bool stdioCaller = false;  // the caller's socketpair on standard input and output, COM1 = "stdio"
+    bool holdLine = false;     // keep a copy of the program's end of the caller's line, as a BBS does,
+                               // so that only a hang-up (not the exit) disconnects the caller
+    int inheritFd = -1;        // a descriptor of the test's handed to the program as descriptor 4
+    bool pty = false;          // run on a pseudo-terminal with TERM=xterm (unless env sets TERM), TAVERN_CONSOLE=tty
     int ptyRows = 25, ptyCols = 80;
     std::vector<int> pendingSignals;  // blocked and raised before the exec: already there at the start
 };
@@ -63,9 +63,9 @@ public:
     // Reads whatever is waiting without blocking for long.
     void Drain(double seconds = 0.05);
 
-    std::string caller;   // every byte the caller received
-    std::string err;      // standard error
-    std::string term;     // every byte written to the pseudo-terminal
+    std::string caller;  // every byte the caller received
+    std::string err;     // standard error
+    std::string term;    // every byte written to the pseudo-terminal
 
 private:
     void Pump(double seconds);

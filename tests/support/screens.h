@@ -30,10 +30,10 @@ public:
     void Feed(std::string_view cp437);
     // Bytes for a UTF-8 terminal (what a program's view wrote to its tty).
     void FeedUtf8(std::string_view utf8);
-    std::u32string Row(int row) const;        // 1-based, cols characters
-    std::string RowUtf8(int row) const;       // trailing spaces trimmed
-    ShownCell Cell(int row, int col) const;   // 1-based
-    int CursorRow() const;                    // 1-based
+    std::u32string Row(int row) const;       // 1-based, cols characters
+    std::string RowUtf8(int row) const;      // trailing spaces trimmed
+    ShownCell Cell(int row, int col) const;  // 1-based
+    int CursorRow() const;                   // 1-based
     int CursorCol() const;
     int rows() const { return rows_; }
 
@@ -45,10 +45,10 @@ private:
 
 struct ScreenDump {
     int cursorCol = 0, cursorRow = 0, rows = 0;
-    std::vector<std::u32string> text;          // rows of 80 characters
+    std::vector<std::u32string> text;  // rows of 80 characters
     std::vector<std::vector<std::uint8_t>> attr;
-    bool Load(const std::string& path);        // false when missing or malformed
-    std::string RowUtf8(int row) const;        // 1-based, trailing spaces trimmed
+    bool Load(const std::string& path);  // false when missing or malformed
+    std::string RowUtf8(int row) const;  // 1-based, trailing spaces trimmed
     std::uint8_t Attr(int row, int col) const { return attr[row - 1][col - 1]; }
     char32_t Char(int row, int col) const { return text[row - 1][col - 1]; }
     // The screen text, all rows joined by newlines (trailing spaces trimmed).

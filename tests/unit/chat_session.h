@@ -53,10 +53,10 @@ public:
         Turn t = turns.front();
         turns.pop_front();
         switch (t.kind) {
-            case Turn::Local: CrtPushKey(t.key); break;
-            case Turn::LocalExtended: CrtPushExtendedKey(t.key); break;
-            case Turn::Caller: typed += static_cast<char>(t.key); break;
-            case Turn::Check: t.check(); break;
+        case Turn::Local: CrtPushKey(t.key); break;
+        case Turn::LocalExtended: CrtPushExtendedKey(t.key); break;
+        case Turn::Caller: typed += static_cast<char>(t.key); break;
+        case Turn::Check: t.check(); break;
         }
     }
 

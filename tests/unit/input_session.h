@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "kit/comm/uart.h"
 #include "kit/session/globals.h"
 #include "kit/session/globals_internal.h"
 #include "kit/session/startup.h"
-#include "kit/comm/uart.h"
 #include "platform/crt/crt.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"

@@ -50,17 +50,17 @@ std::string Unescape(const std::string& s) {
         }
         char c = s[++i];
         switch (c) {
-            case 'e': out += '\x1b'; break;
-            case 'r': out += '\r'; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'b': out += '\b'; break;
-            case 's': out += ' '; break;
-            case 'x':
-                out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-                break;
-            default: out += c; break;
+        case 'e': out += '\x1b'; break;
+        case 'r': out += '\r'; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'b': out += '\b'; break;
+        case 's': out += ' '; break;
+        case 'x':
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+            break;
+        default: out += c; break;
         }
     }
     return out;
@@ -169,10 +169,8 @@ protected:
         ResetAnsiState();
         DoorInfo.PageLength = static_cast<std::uint8_t>(pageLength);
         DoorInfo.StatusLineOn = statusOn;
-        if (statusOn)
-            DrawStatusLine();
-        else
-            CrtWindow(1, 1, Columns, Rows);
+        if (statusOn) DrawStatusLine();
+        else CrtWindow(1, 1, Columns, Rows);
     }
 
     static void Feed(const std::string& bytes, bool byteAtATime) {
@@ -187,16 +185,16 @@ protected:
     static void Check(const Step& s) {
         SCOPED_TRACE("ansi_cases.txt:" + std::to_string(s.line));
         switch (s.kind) {
-            case Step::Row: EXPECT_EQ(RowText(s.y), s.text); break;
-            case Step::RowStart: EXPECT_EQ(RowText(s.y).substr(0, s.text.size()), s.text); break;
-            case Step::Attr: EXPECT_EQ(CrtCellAttr(s.x, s.y), s.value) << "cell " << s.x << "," << s.y; break;
-            case Step::Cursor: {
-                Snapshot now = Take();
-                EXPECT_EQ(now.x, s.x);
-                EXPECT_EQ(now.y, s.y);
-                break;
-            }
-            case Step::Input: break;
+        case Step::Row: EXPECT_EQ(RowText(s.y), s.text); break;
+        case Step::RowStart: EXPECT_EQ(RowText(s.y).substr(0, s.text.size()), s.text); break;
+        case Step::Attr: EXPECT_EQ(CrtCellAttr(s.x, s.y), s.value) << "cell " << s.x << "," << s.y; break;
+        case Step::Cursor: {
+            Snapshot now = Take();
+            EXPECT_EQ(now.x, s.x);
+            EXPECT_EQ(now.y, s.y);
+            break;
+        }
+        case Step::Input: break;
         }
     }
 
@@ -272,10 +270,8 @@ TEST_F(LocalAnsi, TextModeFromTheLineFlags) {
         bool lines25, lines43, lines50;
         int rows;
     } cases[] = {
-        {true, false, false, 25},
-        {false, true, false, 43},
-        {false, false, true, 50},
-        {true, false, true, 50},  // the last flag set wins
+        {true, false, false, 25}, {false, true, false, 43},
+        {false, false, true, 50}, {true, false, true, 50},  // the last flag set wins
         {true, true, false, 43},
     };
     for (const Case& c : cases) {

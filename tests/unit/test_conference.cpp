@@ -101,8 +101,9 @@ TEST_F(Conferences, MissingConferenceConfigurationFile) {
 }
 
 TEST_F(Conferences, LastDirectoryNumber) {
-    tree.WriteFile(conf3 + "/CONFDATA.1", "; file areas\r\nCONF_FILEPATH 2 /a\r\nCONF_NAME x\r\n"
-                                          "conf_filepath 7 /b\r\n\r\nCONF_FILEPATH 4 /c\r\n;CONF_FILEPATH 9\r\n");
+    tree.WriteFile(conf3 + "/CONFDATA.1",
+                   "; file areas\r\nCONF_FILEPATH 2 /a\r\nCONF_NAME x\r\n"
+                   "conf_filepath 7 /b\r\n\r\nCONF_FILEPATH 4 /c\r\n;CONF_FILEPATH 9\r\n");
     EXPECT_EQ(LastDirNumber(3), 7);
     tree.WriteFile(conf3 + "/CONFDATA.1", "CONF_FILEPATH 300 /big\r\nCONF_FILEPATH 50 /c\r\n");
     EXPECT_EQ(LastDirNumber(3), 50) << "300 is kept as its low byte, 44";
@@ -114,8 +115,9 @@ TEST_F(Conferences, LastDirectoryStopsTheRunWithoutItsFile) {
 }
 
 TEST_F(Conferences, PositionInTheGroupList) {
-    tree.WriteFile(tree.text + "/VIP.NFO", "VIP conferences\r\nCONFERENCE 5\r\nconference 0\r\nCONFERENCE 9\r\n"
-                                           "\r\nCONFERENCE 7\r\n");
+    tree.WriteFile(tree.text + "/VIP.NFO",
+                   "VIP conferences\r\nCONFERENCE 5\r\nconference 0\r\nCONFERENCE 9\r\n"
+                   "\r\nCONFERENCE 7\r\n");
     struct Case {
         int conf, index;
     } cases[] = {{9, 2}, {5, 1}, {7, -1}, {0, 0}};
@@ -132,10 +134,9 @@ TEST_F(Conferences, MissingGroupListStopsTheRun) {
 TEST_F(Conferences, Macros) {
     tree.WriteFile(conf3 + "/CONFDATA.1", "CONF_FILEPATH 6 /a\r\n");
     tree.WriteFile(tree.text + "/VIP.NFO", "CONFERENCE 1\r\nCONFERENCE 3\r\n");
-    DoorInfo.ConfNumber = 259;   // looked up as conference 3
+    DoorInfo.ConfNumber = 259;  // looked up as conference 3
     DoorInfo.Emulation.Set("ANS");
-    EXPECT_EQ(ExpandMacros(Str255("@CONFNAME@|@LASTDIR@|@CONFNUM@"), Pass::Screen).p[0].str(),
-              "Main Board|6|259");
+    EXPECT_EQ(ExpandMacros(Str255("@CONFNAME@|@LASTDIR@|@CONFNUM@"), Pass::Screen).p[0].str(), "Main Board|6|259");
     Config.GroupConfNumbers = 1;
     EXPECT_EQ(ExpandMacros(Str255("@CONFNUM@"), Pass::Screen).p[0].str(), "2");
 }

@@ -13,10 +13,9 @@ TEST(Cp437, GlyphTable) {
         unsigned char byte;
         char32_t unicode;
     } cases[] = {
-        {0x00, 0x0000}, {0x01, 0x263A}, {0x03, 0x2665}, {0x0D, 0x266A}, {0x1B, 0x2190}, {0x1F, 0x25BC},
-        {0x20, 0x0020}, {0x41, 0x0041}, {0x7E, 0x007E}, {0x7F, 0x2302}, {0x80, 0x00C7}, {0x9E, 0x20A7},
-        {0xB3, 0x2502}, {0xC4, 0x2500}, {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xE6, 0x00B5}, {0xFE, 0x25A0},
-        {0xFF, 0x00A0},
+        {0x00, 0x0000}, {0x01, 0x263A}, {0x03, 0x2665}, {0x0D, 0x266A}, {0x1B, 0x2190}, {0x1F, 0x25BC}, {0x20, 0x0020},
+        {0x41, 0x0041}, {0x7E, 0x007E}, {0x7F, 0x2302}, {0x80, 0x00C7}, {0x9E, 0x20A7}, {0xB3, 0x2502}, {0xC4, 0x2500},
+        {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xE6, 0x00B5}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
     };
     for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.byte), c.unicode) << int(c.byte);
 }
@@ -40,7 +39,9 @@ TEST(Cp437, FromUnicode) {
     };
     for (const Case& c : cases) EXPECT_EQ(UnicodeToCp437(c.unicode), c.byte) << std::hex << unsigned(c.unicode);
     EXPECT_EQ(Utf8ToCp437("caf\xC3\xA9 \xE2\x82\xAC \xE2\x96\xA0"), "caf\x82 ? \xFE");
-    EXPECT_EQ(Utf8ToCp437("\xC3" "A\xE2\x96"), "?A?");
+    EXPECT_EQ(Utf8ToCp437("\xC3"
+                          "A\xE2\x96"),
+              "?A?");
     EXPECT_EQ(Cp437ToUtf8("\xC4\xC4\x01"), "\xE2\x94\x80\xE2\x94\x80\xE2\x98\xBA");
 }
 
@@ -65,14 +66,16 @@ TEST(Utf8Decoder, WellFormedAndMalformed) {
         {"\xC3\xA9", {0xE9}},
         {"\xE2\x96\xA0", {0x25A0}},
         {"\xF0\x9F\x98\x80", {0x1F600}},
-        {"\x80", {R}},                          // a stray continuation byte
-        {"\xC0\x80", {R, R}},                    // an impossible lead, then a stray
-        {"\xE0\x80\x80", {R}},                   // overlong
-        {"\xED\xA0\x80", {R}},                   // a surrogate
-        {"\xF4\x90\x80\x80", {R}},               // beyond U+10FFFF
+        {"\x80", {R}},              // a stray continuation byte
+        {"\xC0\x80", {R, R}},       // an impossible lead, then a stray
+        {"\xE0\x80\x80", {R}},      // overlong
+        {"\xED\xA0\x80", {R}},      // a surrogate
+        {"\xF4\x90\x80\x80", {R}},  // beyond U+10FFFF
         {"\xF5", {R}},
-        {"\xC3" "A", {0x41}},                    // cut short by ASCII: the ASCII byte is kept
-        {"\xE2\x96\xC3\xA9", {R, 0xE9}},         // cut short by a new sequence
+        {"\xC3"
+         "A",
+         {0x41}},                         // cut short by ASCII: the ASCII byte is kept
+        {"\xE2\x96\xC3\xA9", {R, 0xE9}},  // cut short by a new sequence
     };
     for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.chars);
 }
@@ -82,8 +85,12 @@ TEST(Utf8Encode, RangesAndInvalid) {
         char32_t u;
         std::string bytes;
     } cases[] = {
-        {0x41, "A"},          {0x7FF, "\xDF\xBF"},          {0x800, "\xE0\xA0\x80"},
-        {0xFFFF, "\xEF\xBF\xBF"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"}, {0xD800, "\xEF\xBF\xBD"},
+        {0x41, "A"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+        {0xD800, "\xEF\xBF\xBD"},
         {0x110000, "\xEF\xBF\xBD"},
     };
     for (const Case& c : cases) {

@@ -39,10 +39,8 @@ protected:
         }
         int k = Typed().front();
         Typed().pop_front();
-        if (k >= 0x100)
-            CrtPushExtendedKey(static_cast<unsigned char>(k - 0x100));
-        else
-            CrtPushKey(static_cast<unsigned char>(k));
+        if (k >= 0x100) CrtPushExtendedKey(static_cast<unsigned char>(k - 0x100));
+        else CrtPushKey(static_cast<unsigned char>(k));
     }
 };
 

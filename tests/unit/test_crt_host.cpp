@@ -27,10 +27,8 @@ struct EnvSetting {
 };
 
 void SetEnv(const EnvSetting& e) {
-    if (e.value)
-        setenv(e.name, e.value, 1);
-    else
-        unsetenv(e.name);
+    if (e.value) setenv(e.name, e.value, 1);
+    else unsetenv(e.name);
 }
 
 std::string ReadAll(const std::string& path) {
@@ -105,11 +103,12 @@ TEST(CrtHostTest, ScreenDumpFormat) {
     for (int row = 2; row <= 25; ++row) std::getline(in, line);
     EXPECT_EQ(line, std::string(79, ' ') + "z");
     std::getline(in, line);
-    EXPECT_EQ(line, "1E1E1E1E1E1E" + [] {
-        std::string s;
-        for (int i = 0; i < 74; ++i) s += "07";
-        return s;
-    }());
+    EXPECT_EQ(
+        line, "1E1E1E1E1E1E" + [] {
+            std::string s;
+            for (int i = 0; i < 74; ++i) s += "07";
+            return s;
+        }());
     for (int row = 2; row <= 25; ++row) std::getline(in, line);
     EXPECT_EQ(line.size(), 160u);
     EXPECT_EQ(line.substr(156), "078F");
@@ -205,7 +204,9 @@ TEST_F(PtyView, ShowsGlyphsOnlyAndDecodesKeys) {
 
     // A caller's attempt to retitle or clear the sysop's terminal arrives
     // in the model as plain characters and leaves it as glyphs.
-    CrtWrite("\x1b]0;owned\x07\x1b[2J\x9b" "5n\x01");
+    CrtWrite(
+        "\x1b]0;owned\x07\x1b[2J\x9b"
+        "5n\x01");
     CrtHostRefresh(true);
     std::string shown = Drain(200);
     EXPECT_EQ(shown.find("\x1b]0;owned"), std::string::npos);

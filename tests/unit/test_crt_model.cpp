@@ -20,7 +20,7 @@ struct ConsoleCase {
     int gx, gy;              // first cursor move (window coordinates)
     std::uint8_t attr;       // text attribute while writing
     std::string text;
-    int whereX, whereY;      // cursor afterwards (window coordinates)
+    int whereX, whereY;  // cursor afterwards (window coordinates)
     std::vector<Cell> cells;
 };
 
@@ -36,17 +36,57 @@ void MarkStatusRows(ScreenModel& m) {
 
 TEST(ScreenModelTest, ConsoleRules) {
     const std::vector<ConsoleCase> cases = {
-        {"wrap at column 80", 1, 1, 80, 25, 79, 1, 0x07, "ABC", 2, 2,
+        {"wrap at column 80",
+         1,
+         1,
+         80,
+         25,
+         79,
+         1,
+         0x07,
+         "ABC",
+         2,
+         2,
          {{79, 1, 'A', 0x07}, {80, 1, 'B', 0x07}, {1, 2, 'C', 0x07}}},
         {"column 80 wraps at once", 1, 3, 80, 25, 80, 5, 0x1E, "X", 1, 6, {{80, 7, 'X', 0x1E}}},
-        {"wrap on the last row scrolls, new row in the text attribute", 1, 3, 80, 25, 80, 23, 0x1F, "Z", 1, 23,
+        {"wrap on the last row scrolls, new row in the text attribute",
+         1,
+         3,
+         80,
+         25,
+         80,
+         23,
+         0x1F,
+         "Z",
+         1,
+         23,
          {{80, 24, 'Z', 0x1F}, {1, 25, ' ', 0x1F}, {80, 25, ' ', 0x1F}, {1, 1, 'S', 0x4F}, {80, 2, 'S', 0x4F}}},
-        {"LF keeps the column, CR goes to column 1", 1, 3, 80, 25, 5, 1, 0x07, "a\nb\rc", 2, 2,
+        {"LF keeps the column, CR goes to column 1",
+         1,
+         3,
+         80,
+         25,
+         5,
+         1,
+         0x07,
+         "a\nb\rc",
+         2,
+         2,
          {{5, 3, 'a', 0x07}, {6, 4, 'b', 0x07}, {1, 4, 'c', 0x07}}},
         {"bell changes no cell", 1, 3, 80, 25, 3, 2, 0x07, "\a", 3, 2, {{3, 4, ' ', 0x07}}},
         {"backspace moves left without erasing", 1, 3, 80, 25, 1, 1, 0x07, "ab\b", 2, 1, {{2, 3, 'b', 0x07}}},
         {"backspace stops at column 1", 1, 3, 80, 25, 1, 2, 0x07, "\b\bq", 2, 2, {{1, 4, 'q', 0x07}}},
-        {"narrow window wraps at its right edge", 10, 5, 20, 8, 11, 1, 0x07, "xy", 2, 2,
+        {"narrow window wraps at its right edge",
+         10,
+         5,
+         20,
+         8,
+         11,
+         1,
+         0x07,
+         "xy",
+         2,
+         2,
          {{20, 5, 'x', 0x07}, {10, 6, 'y', 0x07}, {21, 5, ' ', 0x07}}},
         {"move outside the window does nothing", 1, 3, 80, 25, 1, 24, 0x07, "m", 2, 1, {{1, 3, 'm', 0x07}}},
     };
@@ -145,9 +185,9 @@ TEST(ScreenModelTest, WindowsOutsideTheScreenAreIgnored) {
         bool valid;
     };
     const Case cases[] = {
-        {1, 3, 80, 25, true}, {1, 1, 80, 25, true}, {5, 5, 5, 5, true},   {0, 1, 80, 25, false},
-        {1, 0, 80, 25, false}, {1, 1, 81, 25, false}, {1, 1, 80, 26, false}, {10, 1, 9, 25, false},
-        {1, 10, 80, 9, false},
+        {1, 3, 80, 25, true},  {1, 1, 80, 25, true},  {5, 5, 5, 5, true},
+        {0, 1, 80, 25, false}, {1, 0, 80, 25, false}, {1, 1, 81, 25, false},
+        {1, 1, 80, 26, false}, {10, 1, 9, 25, false}, {1, 10, 80, 9, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2);
@@ -176,18 +216,16 @@ TEST(ScreenModelTest, TextColourAndBackground) {
         std::uint8_t after;
     };
     const Case cases[] = {
-        {0x07, true, 12, 0x0C},  {0x17, true, 28, 0x9C},  {0x8C, true, 3, 0x03},   {0x70, true, 16, 0xF0},
-        {0x07, true, 31, 0x8F},  {0x07, false, 1, 0x17},  {0x07, false, 9, 0x17},  {0x8F, false, 15, 0xFF},
-        {0xF7, false, 0, 0x87},  {0x07, false, 8, 0x07},
+        {0x07, true, 12, 0x0C}, {0x17, true, 28, 0x9C}, {0x8C, true, 3, 0x03},  {0x70, true, 16, 0xF0},
+        {0x07, true, 31, 0x8F}, {0x07, false, 1, 0x17}, {0x07, false, 9, 0x17}, {0x8F, false, 15, 0xFF},
+        {0xF7, false, 0, 0x87}, {0x07, false, 8, 0x07},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.foreground ? "fg " : "bg ") << c.value);
         ScreenModel m(25);
         m.SetTextAttr(c.before);
-        if (c.foreground)
-            m.TextColor(c.value);
-        else
-            m.TextBackground(c.value);
+        if (c.foreground) m.TextColor(c.value);
+        else m.TextBackground(c.value);
         EXPECT_EQ(m.TextAttr(), c.after);
     }
 }

@@ -42,8 +42,8 @@ TEST_F(DisplayFiles, VariantForTheCaller) {
         const char* name;
         const char* emulation;
         std::vector<const char*> files;
-        const char* display;   // what ShowDisplayFile opens
-        const char* plain;     // what ShowPlainFile opens
+        const char* display;  // what ShowDisplayFile opens
+        const char* plain;    // what ShowPlainFile opens
         bool shown;
     } cases[] = {
         {"MENU", "ANS", {"MENU.PCB", "MENU.ANS"}, "MENU.PCB", "MENU.PCB", true},
@@ -82,8 +82,14 @@ TEST_F(DisplayFiles, BytesOfAFileReachTheCaller) {
         {"empty line in the middle", "a\r\n\r\nb", "a\n\r\n\rb"},
         {"line feeds only make one line", "a\nb\nc\n", "abc"},
         {"a lone CR ends a line", "a\rb", "a\n\rb"},
-        {"Ctrl-Z ends the file", "a\r\nb\x1a" "hidden\r\n", "a\n\rb"},
-        {"Ctrl-Z first", "\x1a" "hidden", ""},
+        {"Ctrl-Z ends the file",
+         "a\r\nb\x1a"
+         "hidden\r\n",
+         "a\n\rb"},
+        {"Ctrl-Z first",
+         "\x1a"
+         "hidden",
+         ""},
         {"empty file", "", ""},
         {"NUL bytes are characters", std::string("a\0b\r\n", 5), std::string("a\0b\n\r", 5)},
         {"macros and colour codes", "@USERNAME@ @X1Fhi", "ANN LEE \x1b[1;37;44mhi"},
@@ -109,9 +115,9 @@ TEST_F(DisplayFiles, BytesOfAFileReachTheCaller) {
 // inside a chunk is expanded, one that a chunk boundary cuts is not.
 TEST_F(DisplayFiles, LongLinesAreCutInto255CharacterChunks) {
     std::string line(600, 'x');
-    line.replace(250, 5, "@NAME");   // characters 251..255: the end of chunk 1
-    line.replace(255, 5, "@NAME");   // 256..260: the start of chunk 2
-    line.replace(507, 5, "@NAME");   // 508..512: across chunks 2 and 3
+    line.replace(250, 5, "@NAME");  // characters 251..255: the end of chunk 1
+    line.replace(255, 5, "@NAME");  // 256..260: the start of chunk 2
+    line.replace(507, 5, "@NAME");  // 508..512: across chunks 2 and 3
     Folder("long");
     File("LONG.PCB", line + "\r\n");
     Fresh();
@@ -183,7 +189,9 @@ TEST_F(DisplayFiles, EndStepsAndStops) {
 
 TEST_F(DisplayFiles, PlainFilesAreCopiedRaw) {
     Folder("plain");
-    File("NOTIME.PCB", "@USERNAME@ @X1F\r\n" + std::string(300, 'p') + "\r\nlast\nend\x1a" "hidden");
+    File("NOTIME.PCB", "@USERNAME@ @X1F\r\n" + std::string(300, 'p') +
+                           "\r\nlast\nend\x1a"
+                           "hidden");
     Fresh();
     Session->PagePause = 1;
     DoorInfo.PageLength = 2;
@@ -200,7 +208,8 @@ TEST_F(DisplayFiles, PlainFilesAreCopiedRaw) {
 // and then exactly what the sample alone gives.
 TEST_F(DisplayFiles, BlockEdgesChangeNothing) {
     const std::string sample = "ab\x1b[1;31mcd\ne@NAME@f\r\n\x1b\x1b[0m\r\r\n\n" + std::string(256, 'y') +
-                               "@X1Fz\r\n\x1a" "hidden";
+                               "@X1Fz\r\n\x1a"
+                               "hidden";
     Folder("blocks");
     File("S.PCB", sample);
     Fresh();

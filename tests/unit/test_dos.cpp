@@ -147,16 +147,26 @@ TEST_F(DosTree, SearchFindsNormalFilesOnly) {
         const char* pattern;
         bool found;
     } cases[] = {
-        {"C:\\TAVERN\\SYSTEM\\NODE.*", true},    {"C:\\TAVERN\\SYSTEM\\node.?", true},
-        {"C:\\TAVERN\\SYSTEM\\*.dat", true},     {"C:\\TAVERN\\SYSTEM\\BBS?.DAT", true},
-        {"C:\\TAVERN\\SYSTEM\\BBS??.DAT", false}, {"C:\\TAVERN\\SYSTEM\\NODE.1", true},
-        {"c:\\tavern\\system\\bbs1.dat", true},  {"C:\\TAVERN\\SYSTEM\\NODE.2", false},
-        {"C:\\TAVERN\\SYSTEM\\.hid*", false},    {"C:\\TAVERN\\SYSTEM\\.hidden", false},
-        {"C:\\TAVERN\\SYSTEM\\*.X", false},      {"C:\\TAVERN\\SYSTEM\\DIR.X", false},
-        {"C:\\TAVERN\\SYSTEM\\README.*", true},  {"C:\\TAVERN\\SYSTEM\\*.*", true},
-        {"C:\\TAVERN\\*.*", false},              {"C:\\TAVERN\\NOPE\\*.*", false},
-        {"D:\\*.*", false},                      {"C:\\TAVERN\\SYSTEM\\", false},
-        {"C:\\TAVERN\\SYSTEM\\*E*M*", true},     {"C:\\TAVERN\\SYSTEM\\N*.1*", true},
+        {"C:\\TAVERN\\SYSTEM\\NODE.*", true},
+        {"C:\\TAVERN\\SYSTEM\\node.?", true},
+        {"C:\\TAVERN\\SYSTEM\\*.dat", true},
+        {"C:\\TAVERN\\SYSTEM\\BBS?.DAT", true},
+        {"C:\\TAVERN\\SYSTEM\\BBS??.DAT", false},
+        {"C:\\TAVERN\\SYSTEM\\NODE.1", true},
+        {"c:\\tavern\\system\\bbs1.dat", true},
+        {"C:\\TAVERN\\SYSTEM\\NODE.2", false},
+        {"C:\\TAVERN\\SYSTEM\\.hid*", false},
+        {"C:\\TAVERN\\SYSTEM\\.hidden", false},
+        {"C:\\TAVERN\\SYSTEM\\*.X", false},
+        {"C:\\TAVERN\\SYSTEM\\DIR.X", false},
+        {"C:\\TAVERN\\SYSTEM\\README.*", true},
+        {"C:\\TAVERN\\SYSTEM\\*.*", true},
+        {"C:\\TAVERN\\*.*", false},
+        {"C:\\TAVERN\\NOPE\\*.*", false},
+        {"D:\\*.*", false},
+        {"C:\\TAVERN\\SYSTEM\\", false},
+        {"C:\\TAVERN\\SYSTEM\\*E*M*", true},
+        {"C:\\TAVERN\\SYSTEM\\N*.1*", true},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(DosFindFirst(k.pattern), k.found) << k.pattern;
@@ -361,8 +371,14 @@ TEST(RuntimeError, GoesToTheConsoleWriter) {
     EXPECT_EQ(consoleSeen, "one|two|");
 }
 
-void HookA() { ssize_t n = write(2, "A", 1); (void)n; }
-void HookB() { ssize_t n = write(2, "B", 1); (void)n; }
+void HookA() {
+    ssize_t n = write(2, "A", 1);
+    (void)n;
+}
+void HookB() {
+    ssize_t n = write(2, "B", 1);
+    (void)n;
+}
 void HookExitAgain() {
     ssize_t n = write(2, "X", 1);
     (void)n;
@@ -393,14 +409,22 @@ TEST(DosClock, SetupChecksTheSettings) {
         const char* rate;
         bool ok;
     } cases[] = {
-        {"2026-12-22 10:00:00", nullptr, true}, {"2024-02-29 23:59:59", "2.5", true},
-        {nullptr, nullptr, true},               {"", "", true},
-        {"2026-02-29 10:00:00", nullptr, false}, {"2026-13-01 10:00:00", nullptr, false},
-        {"2026-12-22 24:00:00", nullptr, false}, {"2026-12-22 10:00", nullptr, false},
-        {"2026-12-22T10:00:00", nullptr, false}, {"2026-12-22 10:00:00 ", nullptr, false},
-        {"2026-1a-22 10:00:00", nullptr, false}, {nullptr, "0", false},
-        {nullptr, "-1", false},                  {nullptr, "fast", false},
-        {nullptr, "1e3", false},                 {nullptr, "1000", true},
+        {"2026-12-22 10:00:00", nullptr, true},
+        {"2024-02-29 23:59:59", "2.5", true},
+        {nullptr, nullptr, true},
+        {"", "", true},
+        {"2026-02-29 10:00:00", nullptr, false},
+        {"2026-13-01 10:00:00", nullptr, false},
+        {"2026-12-22 24:00:00", nullptr, false},
+        {"2026-12-22 10:00", nullptr, false},
+        {"2026-12-22T10:00:00", nullptr, false},
+        {"2026-12-22 10:00:00 ", nullptr, false},
+        {"2026-1a-22 10:00:00", nullptr, false},
+        {nullptr, "0", false},
+        {nullptr, "-1", false},
+        {nullptr, "fast", false},
+        {nullptr, "1e3", false},
+        {nullptr, "1000", true},
     };
     for (const Case& k : cases) {
         ScopedEnv clock("TAVERN_CLOCK", k.clock);
@@ -426,8 +450,8 @@ TEST(DosClock, SetupChecksTheSettings) {
 
 TEST(DosClock, TestClockKeepsTheCalendar) {
     DosDateTime days[] = {
-        {1970, 1, 1, 0, 0, 0, 0},     {1980, 1, 1, 12, 0, 0, 0},  {1999, 12, 31, 23, 59, 59, 0},
-        {2000, 2, 29, 6, 30, 15, 0},  {2100, 3, 1, 0, 0, 1, 0},   {2026, 12, 22, 10, 0, 0, 0},
+        {1970, 1, 1, 0, 0, 0, 0},    {1980, 1, 1, 12, 0, 0, 0}, {1999, 12, 31, 23, 59, 59, 0},
+        {2000, 2, 29, 6, 30, 15, 0}, {2100, 3, 1, 0, 0, 1, 0},  {2026, 12, 22, 10, 0, 0, 0},
     };
     for (const DosDateTime& d : days) {
         DosSetTestClock(d, 1e-9);

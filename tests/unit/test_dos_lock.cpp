@@ -104,13 +104,12 @@ protected:
 TEST_F(LockedAppend, TheBlockWaitsForTheLockThenLandsWhole) {
     struct Case {
         const char* name;
-        char word;      // what the holder does once the append waits
-        bool callOff;   // the session ends during the wait
+        char word;     // what the holder does once the append waits
+        bool callOff;  // the session ends during the wait
         int err;
         std::string page, taken;  // SXPAGE.4 and the file a reader took away
     } cases[] = {
-        {"the other block is finished first", 'f', false, DosOk,
-         "HELD: first half, second half\r\nOUR BLOCK\r\n", ""},
+        {"the other block is finished first", 'f', false, DosOk, "HELD: first half, second half\r\nOUR BLOCK\r\n", ""},
         {"a reader takes the file by renaming it", 'r', false, DosOk, "OUR BLOCK\r\n", "HELD: first half, "},
         {"the session ends during the wait", 'x', true, DosWaitCalledOff, "HELD: first half, ", ""},
         {"the lock stays taken", 'x', false, DosLockViolation, "HELD: first half, ", ""},

@@ -68,9 +68,8 @@ const std::vector<Planted> Plants = {
          fs::create_symlink(outside + "/victim", at);
      },
      DosOk},
-    {"dangling link", [](const std::string& at, const std::string& outside) {
-         fs::create_symlink(outside + "/new", at);
-     },
+    {"dangling link",
+     [](const std::string& at, const std::string& outside) { fs::create_symlink(outside + "/new", at); },
      DosFileNotFound},
 };
 
@@ -80,10 +79,26 @@ struct Write {
 };
 
 const std::vector<Write> Writes = {
-    {"create", [](const std::string& n) { DosFile f; return DosCreate(f, n); }},
-    {"append", [](const std::string& n) { DosFile f; return DosOpenAppend(f, n); }},
-    {"append or create", [](const std::string& n) { DosFile f; return DosOpenAppendOrCreate(f, n); }},
-    {"update", [](const std::string& n) { DosFile f; return DosOpenUpdate(f, n); }},
+    {"create",
+     [](const std::string& n) {
+         DosFile f;
+         return DosCreate(f, n);
+     }},
+    {"append",
+     [](const std::string& n) {
+         DosFile f;
+         return DosOpenAppend(f, n);
+     }},
+    {"append or create",
+     [](const std::string& n) {
+         DosFile f;
+         return DosOpenAppendOrCreate(f, n);
+     }},
+    {"update",
+     [](const std::string& n) {
+         DosFile f;
+         return DosOpenUpdate(f, n);
+     }},
     {"locked append", [](const std::string& n) { return DosAppendLocked(n, "BLOCK\r\n", 7, nullptr); }},
     {"replace", [](const std::string& n) { return DosReplaceFile(n, "RECORD", 6); }},
 };

@@ -50,8 +50,7 @@ TEST_F(Events, ChoosingTheNextEvent) {
         {"comment never chosen", At(21, 0, 0), Lines({";22:00 LOGOFF", "23:00 RESET"}), "23:00", 0x11, ""},
         {"only a comment", At(21, 0, 0), Lines({";22:00 LOGOFF"}), "00:00", 0x01, ""},
         {"current minute never chosen", At(21, 0, 30), Lines({"21:00 LOGOFF"}), "00:00", 0x01, ""},
-        {"the minute after is a day away", At(23, 59, 30), Lines({"23:59 RESET", "00:00 BEEP 1"}), "00:00", 0x08,
-         "1"},
+        {"the minute after is a day away", At(23, 59, 30), Lines({"23:59 RESET", "00:00 BEEP 1"}), "00:00", 0x08, "1"},
         {"last event never chosen", At(21, 0, 0), Lines({"22:00 BEEP 3", "23:30 TYPE NEWS"}), "23:30", 0x26, "NEWS",
          "22:00"},
         {"lower case", At(0, 30, 0), Lines({"01:00 beep 2"}), "01:00", 0x08, "2"},
@@ -113,8 +112,8 @@ TEST_F(Events, HugeAndBinaryLinesAreCutNotFatal) {
     } cases[] = {
         {"a line of 100000 characters", std::string(100000, 'A') + "\r\n22:00 BEEP 3\r\n", "22:00", 0x08},
         {"keyword beyond 255 characters", "22:00" + std::string(300, ' ') + "LOGOFF\r\n", "00:00", 0x01},
-        {"binary bytes", std::string("\0\xFF\x80\x01 \r\r\n", 8) + "22:00 RESET\r\n" + std::string(5000, '\0'),
-         "22:00", 0x11},
+        {"binary bytes", std::string("\0\xFF\x80\x01 \r\r\n", 8) + "22:00 RESET\r\n" + std::string(5000, '\0'), "22:00",
+         0x11},
         {"one line without any line end", std::string(300000, 'x'), "00:00", 0x01},
     };
     for (const Case& c : cases) {
@@ -176,18 +175,12 @@ TEST_F(Events, EventActionsAndTheBorder) {
         int border, tones;
         bool logoff, shown;
     } cases[] = {
-        {"RESET", 0x11, "", 0, 0, false, false},
-        {"RUNDOOR", 0x23, "NEWS", 0, 0, false, false},
-        {"CDPLAY", 0x04, "5", 4, 0, false, false},
-        {"CDSTOP", 0x05, "", 4, 0, false, false},
-        {"TYPE", 0x26, "NEWS", 4, 0, false, true},
-        {"RUN", 0x17, "NEWS", 4, 0, false, false},
-        {"BEEP 3", 0x08, "3", 4, 3, false, false},
-        {"BEEP abc", 0x08, "abc", 4, 0, false, false},
-        {"LOGOFF", 0x29, "", 4, 0, true, false},
-        {"OFFHOOK", 0x80, "", 0, 0, false, false},
-        {"ONHOOK", 0x40, "", 0, 0, false, false},
-        {"start value", 0x01, "", 0, 0, false, false},
+        {"RESET", 0x11, "", 0, 0, false, false},   {"RUNDOOR", 0x23, "NEWS", 0, 0, false, false},
+        {"CDPLAY", 0x04, "5", 4, 0, false, false}, {"CDSTOP", 0x05, "", 4, 0, false, false},
+        {"TYPE", 0x26, "NEWS", 4, 0, false, true}, {"RUN", 0x17, "NEWS", 4, 0, false, false},
+        {"BEEP 3", 0x08, "3", 4, 3, false, false}, {"BEEP abc", 0x08, "abc", 4, 0, false, false},
+        {"LOGOFF", 0x29, "", 4, 0, true, false},   {"OFFHOOK", 0x80, "", 0, 0, false, false},
+        {"ONHOOK", 0x40, "", 0, 0, false, false},  {"start value", 0x01, "", 0, 0, false, false},
     };
     for (const Case& c : cases) {
         Start(At(22, 0, 5), false, 20.0);

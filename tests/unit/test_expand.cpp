@@ -28,7 +28,7 @@ struct ExpandCase {
     std::vector<std::pair<std::string, std::string>> sets;
     std::vector<std::string> mci;
     std::string p[3];
-    int lines = -1;       // -1: not checked
+    int lines = -1;  // -1: not checked
     int pagePause = -1;
 };
 
@@ -124,23 +124,40 @@ void SetProtocolName(int n, const std::string& v) {
 
 void Apply(const std::string& field, const std::string& value) {
     const std::map<std::string, std::function<void(const std::string&)>> setters = {
-        {"UserName", Text(DoorInfo.UserName)},       {"UserLocation", Text(DoorInfo.UserLocation)},
-        {"RealName", Text(DoorInfo.RealName)},       {"NetName", Text(DoorInfo.NetName)},
-        {"PhoneNumber", Text(DoorInfo.PhoneNumber)}, {"ComputerType", Text(DoorInfo.ComputerType)},
-        {"Emulation", Text(DoorInfo.Emulation)},     {"SentBy", Text(DoorInfo.SentBy)},
-        {"OnlineBaud", Text(DoorInfo.OnlineBaud)},   {"BaudText", Text(DoorInfo.BaudText)},
-        {"LastDateOn", Text(DoorInfo.LastDateOn)},   {"BoardName", Text(Config.BoardName)},
-        {"SysopName", Text(Config.SysopName)},       {"BoardLocation", Text(Config.BoardLocation)},
-        {"Calls", Number(DoorInfo.Calls)},           {"SecurityLevel", Byte(DoorInfo.SecurityLevel)},
-        {"NodeNumber", Byte(DoorInfo.NodeNumber)},   {"MessagesLeft", Number(DoorInfo.MessagesLeft)},
-        {"MessagesRead", Number(DoorInfo.MessagesRead)}, {"CpsUp", Number(DoorInfo.CpsUp)},
-        {"CpsDown", Number(DoorInfo.CpsDown)},       {"UploadFiles", Number(DoorInfo.UploadFiles)},
-        {"DownloadFiles", Number(DoorInfo.DownloadFiles)}, {"ConfNumber", Number(DoorInfo.ConfNumber)},
-        {"UploadBytes", Number(DoorInfo.UploadBytes)}, {"DownloadBytes", Number(DoorInfo.DownloadBytes)},
-        {"BytesUsed", Number(DoorInfo.BytesUsed)},   {"ByteLimit", Number(DoorInfo.ByteLimit)},
-        {"SecondsLeft", Number(DoorInfo.SecondsLeft)}, {"Ratio", Byte(DoorInfo.Ratio)},
-        {"RatioType", Byte(DoorInfo.RatioType)},     {"Protocol", Byte(DoorInfo.Protocol)},
-        {"WhoFlag", Byte(DoorInfo.WhoFlag)},         {"PagePause", Byte(Session->PagePause)},
+        {"UserName", Text(DoorInfo.UserName)},
+        {"UserLocation", Text(DoorInfo.UserLocation)},
+        {"RealName", Text(DoorInfo.RealName)},
+        {"NetName", Text(DoorInfo.NetName)},
+        {"PhoneNumber", Text(DoorInfo.PhoneNumber)},
+        {"ComputerType", Text(DoorInfo.ComputerType)},
+        {"Emulation", Text(DoorInfo.Emulation)},
+        {"SentBy", Text(DoorInfo.SentBy)},
+        {"OnlineBaud", Text(DoorInfo.OnlineBaud)},
+        {"BaudText", Text(DoorInfo.BaudText)},
+        {"LastDateOn", Text(DoorInfo.LastDateOn)},
+        {"BoardName", Text(Config.BoardName)},
+        {"SysopName", Text(Config.SysopName)},
+        {"BoardLocation", Text(Config.BoardLocation)},
+        {"Calls", Number(DoorInfo.Calls)},
+        {"SecurityLevel", Byte(DoorInfo.SecurityLevel)},
+        {"NodeNumber", Byte(DoorInfo.NodeNumber)},
+        {"MessagesLeft", Number(DoorInfo.MessagesLeft)},
+        {"MessagesRead", Number(DoorInfo.MessagesRead)},
+        {"CpsUp", Number(DoorInfo.CpsUp)},
+        {"CpsDown", Number(DoorInfo.CpsDown)},
+        {"UploadFiles", Number(DoorInfo.UploadFiles)},
+        {"DownloadFiles", Number(DoorInfo.DownloadFiles)},
+        {"ConfNumber", Number(DoorInfo.ConfNumber)},
+        {"UploadBytes", Number(DoorInfo.UploadBytes)},
+        {"DownloadBytes", Number(DoorInfo.DownloadBytes)},
+        {"BytesUsed", Number(DoorInfo.BytesUsed)},
+        {"ByteLimit", Number(DoorInfo.ByteLimit)},
+        {"SecondsLeft", Number(DoorInfo.SecondsLeft)},
+        {"Ratio", Byte(DoorInfo.Ratio)},
+        {"RatioType", Byte(DoorInfo.RatioType)},
+        {"Protocol", Byte(DoorInfo.Protocol)},
+        {"WhoFlag", Byte(DoorInfo.WhoFlag)},
+        {"PagePause", Byte(Session->PagePause)},
     };
     if (field.rfind("ProtocolName", 0) == 0) {
         SetProtocolName(std::stoi(field.substr(12)), value);
@@ -187,8 +204,7 @@ TEST(Expand, ScriptedCases) {
         for (const std::string& text : c.mci) MciAdd(Str255(text));
         ASSERT_LE(c.in.size(), 255u) << "input longer than one text";
         const Pieces got = ExpandMacros(Str255(c.in), c.pass);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Visible(got.p[i].str()), Visible(c.p[i])) << "piece " << i + 1;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Visible(got.p[i].str()), Visible(c.p[i])) << "piece " << i + 1;
         if (c.lines >= 0) {
             EXPECT_EQ(Session->LinesShown, c.lines);
         }

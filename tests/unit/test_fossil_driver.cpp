@@ -97,9 +97,9 @@ TEST(FossilLineCode, SpeedDataParityAndStopBits) {
         int stopBits;
         std::uint8_t al;
     } cases[] = {
-        {9600, 8, 'N', 1, 0xE3},  {2400, 7, 'e', 1, 0xBA},  {38400, 8, 'N', 1, 0x03}, {115200, 8, 'n', 1, 0x03},
-        {100, 5, 'O', 1, 0x08},   {150, 6, 'o', 2, 0x2D},   {300, 8, 'E', 2, 0x5F},   {600, 7, 'X', 1, 0x62},
-        {1200, 9, 'N', 1, 0x80},  {4800, 8, 'N', 3, 0xC3},  {19200, 8, 'N', 1, 0x03},
+        {9600, 8, 'N', 1, 0xE3}, {2400, 7, 'e', 1, 0xBA}, {38400, 8, 'N', 1, 0x03}, {115200, 8, 'n', 1, 0x03},
+        {100, 5, 'O', 1, 0x08},  {150, 6, 'o', 2, 0x2D},  {300, 8, 'E', 2, 0x5F},   {600, 7, 'X', 1, 0x62},
+        {1200, 9, 'N', 1, 0x80}, {4800, 8, 'N', 3, 0xC3}, {19200, 8, 'N', 1, 0x03},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FossilLineCode(c.speed, c.dataBits, c.parity, c.stopBits), c.al)

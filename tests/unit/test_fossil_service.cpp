@@ -97,10 +97,9 @@ TEST_F(Fossil, LineParametersFromTheCode) {
         std::uint8_t al;
         const char* setup;
     } cases[] = {
-        {0xE3, "9600 8N1"},  {0xBA, "2400 7E1"}, {0x03, "19200 8N1"}, {0x23, "38400 8N1"},
-        {0x43, "300 8N1"},   {0x63, "600 8N1"},  {0x83, "1200 8N1"},  {0xC3, "4800 8N1"},
-        {0xEB, "9600 8O1"},  {0xF3, "9600 8N1"}, {0xE7, "9600 8N2"},  {0xE0, "9600 5N1"},
-        {0xE1, "9600 6N1"},
+        {0xE3, "9600 8N1"}, {0xBA, "2400 7E1"}, {0x03, "19200 8N1"}, {0x23, "38400 8N1"}, {0x43, "300 8N1"},
+        {0x63, "600 8N1"},  {0x83, "1200 8N1"}, {0xC3, "4800 8N1"},  {0xEB, "9600 8O1"},  {0xF3, "9600 8N1"},
+        {0xE7, "9600 8N2"}, {0xE0, "9600 5N1"}, {0xE1, "9600 6N1"},
     };
     for (const Case& c : cases) {
         line->setups.clear();
@@ -118,11 +117,9 @@ TEST_F(Fossil, StatusBits) {
         bool pumpFrees;
         std::uint16_t ax;
     } cases[] = {
-        {true, false, 8, true, 0x6088},
-        {false, false, 8, true, 0x6008},
-        {true, true, 8, true, 0x6188},
-        {true, false, 0, true, 0x6088},   // full, but the pump made room
-        {true, true, 0, false, 0x0188},   // full and stuck
+        {true, false, 8, true, 0x6088}, {false, false, 8, true, 0x6008},
+        {true, true, 8, true, 0x6188},  {true, false, 0, true, 0x6088},  // full, but the pump made room
+        {true, true, 0, false, 0x0188},                                  // full and stuck
     };
     for (const Case& c : cases) {
         line->carrier = c.carrier;

@@ -76,14 +76,26 @@ TEST(KeyDecoderTest, SequencesToPcKeys) {
         {"Shift-Tab", "\x1b[Z", Ext(0x0F)},
         {"Alt-Q", "\x1bq", Ext(0x10)},
         {"Alt-P", "\x1bp", Ext(0x19)},
-        {"Alt-A", "\x1b" "a", Ext(0x1E)},
+        {"Alt-A",
+         "\x1b"
+         "a",
+         Ext(0x1E)},
         {"Alt-S upper case", "\x1bS", Ext(0x1F)},
         {"Alt-L", "\x1bl", Ext(0x26)},
         {"Alt-Z", "\x1bz", Ext(0x2C)},
         {"Alt-M", "\x1bm", Ext(0x32)},
-        {"Alt-1", "\x1b" "1", Ext(0x78)},
-        {"Alt-9", "\x1b" "9", Ext(0x80)},
-        {"Alt-0", "\x1b" "0", Ext(0x81)},
+        {"Alt-1",
+         "\x1b"
+         "1",
+         Ext(0x78)},
+        {"Alt-9",
+         "\x1b"
+         "9",
+         Ext(0x80)},
+        {"Alt-0",
+         "\x1b"
+         "0",
+         Ext(0x81)},
         {"Enter CR", "\r", {0x0D}},
         {"Enter LF", "\n", {0x0D}},
         {"keypad Enter", "\x1bOM", {0x0D}},
@@ -97,14 +109,20 @@ TEST(KeyDecoderTest, SequencesToPcKeys) {
         {"Esc then a key sequence", "\x1b\x1b[A", Cat({{0x1B}, Ext(0x48)})},
         {"Alt-O alone", "\x1bO", Ext(0x18)},
         {"Esc [ alone", "\x1b[", {0x1B, '['}},
-        {"unknown modified key swallowed", "\x1b[1;6P" "a", {'a'}},
+        {"unknown modified key swallowed",
+         "\x1b[1;6P"
+         "a",
+         {'a'}},
         {"modified arrow swallowed", "\x1b[1;5A", {}},
         {"bracketed paste marks swallowed", "\x1b[200~hi\x1b[201~", {'h', 'i'}},
         {"NUL dropped", std::string("a\0b", 3), {'a', 'b'}},
         {"UTF-8 to code page 437", "\xc3\xa9\xe2\x96\x91", {0x82, 0xB0}},
         {"unmappable dropped", "x\xe2\x82\xacy", {'x', 'y'}},
         {"control glyph not typed as a Ctrl key", "\xe2\x98\xba", {}},
-        {"broken UTF-8 then ASCII", "\xc3" "a", {'a'}},
+        {"broken UTF-8 then ASCII",
+         "\xc3"
+         "a",
+         {'a'}},
         {"keys in a row", "\x1bOP\x1b[Ax\r", Cat({Ext(0x3B), Ext(0x48), {'x', 0x0D}})},
     };
     for (const Case& c : cases) {
@@ -121,15 +139,11 @@ TEST(KeyDecoderTest, LookupAnswersCompletePartialOrNone) {
         std::size_t length;
     };
     const LookupCase cases[] = {
-        {"\x1bOP", KeyMatch::Complete, 3},
-        {"\x1bOPx", KeyMatch::Complete, 3},
-        {"\x1b", KeyMatch::Partial, 0},
-        {"\x1bO", KeyMatch::Partial, 2},  // Alt-O unless more comes
-        {"\x1b[1", KeyMatch::Partial, 0},
-        {"\x1b[15;", KeyMatch::Partial, 0},
+        {"\x1bOP", KeyMatch::Complete, 3},    {"\x1bOPx", KeyMatch::Complete, 3},
+        {"\x1b", KeyMatch::Partial, 0},       {"\x1bO", KeyMatch::Partial, 2},  // Alt-O unless more comes
+        {"\x1b[1", KeyMatch::Partial, 0},     {"\x1b[15;", KeyMatch::Partial, 0},
         {"\x1b[1;6P", KeyMatch::Complete, 6},  // known shape, no PC key
-        {"\x1b!", KeyMatch::None, 0},
-        {"\x1b\x01", KeyMatch::None, 0},
+        {"\x1b!", KeyMatch::None, 0},         {"\x1b\x01", KeyMatch::None, 0},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.buffer));

@@ -28,10 +28,8 @@ Stroke Ext(unsigned char scan) { return {true, scan}; }
 
 void Push(const std::vector<Stroke>& strokes) {
     for (const Stroke& s : strokes) {
-        if (s.extended)
-            CrtPushExtendedKey(s.code);
-        else
-            CrtPushKey(s.code);
+        if (s.extended) CrtPushExtendedKey(s.code);
+        else CrtPushKey(s.code);
     }
 }
 
@@ -43,11 +41,8 @@ TEST_F(Keys, CallerSequencesGiveNoCharacterAndConsumeTheirBytes) {
         std::string bytes;
         std::vector<int> getKey;  // what successive GetKey calls give
     } cases[] = {
-        {"cursor up", "\x1b[Az", {0, 'z'}},
-        {"ESC and one byte", "\x1bXz", {0, 'z'}},
-        {"bell", "\x07z", {0, 'z'}},
-        {"plain text", "az", {'a', 'z'}},
-        {"carriage return", "\r", {13}},
+        {"cursor up", "\x1b[Az", {0, 'z'}}, {"ESC and one byte", "\x1bXz", {0, 'z'}}, {"bell", "\x07z", {0, 'z'}},
+        {"plain text", "az", {'a', 'z'}},   {"carriage return", "\r", {13}},
     };
     for (const Case& c : cases) {
         Start(At(10, 0, 10), true);
@@ -118,7 +113,9 @@ TEST_F(Keys, LocalKeysInGetKey) {
         {"Alt-F", {Ext(Scan::AltF), Key('x')}, 'x', [] { EXPECT_TRUE(DoorInfo.SysopFlagF); }},
         {"Alt-G", {Ext(Scan::AltG), Key('x')}, 'x', [] { EXPECT_TRUE(Session->DisplayFilesOff); }},
         {"Alt-A", {Ext(Scan::AltA), Key('x')}, 'x', [] { EXPECT_EQ(DoorInfo.Emulation.str(), "ASC"); }},
-        {"Alt-A twice", {Ext(Scan::AltA), Ext(Scan::AltA), Key('x')}, 'x',
+        {"Alt-A twice",
+         {Ext(Scan::AltA), Ext(Scan::AltA), Key('x')},
+         'x',
          [] { EXPECT_EQ(DoorInfo.Emulation.str(), "ANS"); }},
         {"Alt-7", {Ext(0x7E), Key('x')}, 'x', [] { EXPECT_EQ(Session->StatusPage, 7); }},
         {"Alt-0", {Ext(Scan::Alt0), Key('x')}, 'x', [] { EXPECT_EQ(Session->StatusPage, 10); }},

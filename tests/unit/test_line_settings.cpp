@@ -17,16 +17,18 @@ TEST(LineSettings, GoodSettings) {
     };
     const Case cases[] = {
         {"nullmodem port:2323", "nullmodem", 2323, -1, "127.0.0.1", "", "", false, true, false, -1, -1},
-        {"nullmodem port:23 bind:0.0.0.0 telnet:0", "nullmodem", 23, -1, "0.0.0.0", "", "", false, false, false, -1, -1},
+        {"nullmodem port:23 bind:0.0.0.0 telnet:0", "nullmodem", 23, -1, "0.0.0.0", "", "", false, false, false, -1,
+         -1},
         {"nullmodem socket:5", "nullmodem", -1, 5, "127.0.0.1", "", "", false, true, false, -1, -1},
-        {"nullmodem server:bbs.example port:513 telnet:0", "nullmodem", 513, -1, "127.0.0.1", "bbs.example", "",
-         false, false, false, -1, -1},
+        {"nullmodem server:bbs.example port:513 telnet:0", "nullmodem", 513, -1, "127.0.0.1", "bbs.example", "", false,
+         false, false, -1, -1},
         {"stdio", "stdio", -1, -1, "127.0.0.1", "", "", false, false, false, -1, -1},
         {"  stdio   telnet:1  utf8:1 ", "stdio", -1, -1, "127.0.0.1", "", "", false, true, true, -1, -1},
         {"direct realport:/dev/ttyS0", "direct", -1, -1, "127.0.0.1", "", "/dev/ttyS0", false, false, false, -1, -1},
-        {"direct realport:/dev/ttyUSB0 carrier:on base:0x2E8 irq:5", "direct", -1, -1, "127.0.0.1", "",
-         "/dev/ttyUSB0", true, false, false, 0x2E8, 5},
-        {"nullmodem port:2323 base:1016 irq:0", "nullmodem", 2323, -1, "127.0.0.1", "", "", false, true, false, 1016, 0},
+        {"direct realport:/dev/ttyUSB0 carrier:on base:0x2E8 irq:5", "direct", -1, -1, "127.0.0.1", "", "/dev/ttyUSB0",
+         true, false, false, 0x2E8, 5},
+        {"nullmodem port:2323 base:1016 irq:0", "nullmodem", 2323, -1, "127.0.0.1", "", "", false, true, false, 1016,
+         0},
         {"nullmodem port:65535 utf8:1", "nullmodem", 65535, -1, "127.0.0.1", "", "", false, true, true, -1, -1},
     };
     for (const Case& c : cases) {

@@ -58,7 +58,10 @@ TEST_F(LineChatTest, TypingRules) {
         {"backspace", "abc\bd", "abd", ""},
         {"backspace in column 1 does nothing", "\b\bx", "x", ""},
         {"carriage return", "ab\rcd", "ab", "cd"},
-        {"control keys are ignored", "a\x01\x07" "b", "ab", ""},
+        {"control keys are ignored",
+         "a\x01\x07"
+         "b",
+         "ab", ""},
         {"several words: the last one moves", seventyEight + "Z", Words(14, "abcd"), "abcdxyzqZ"},
         {"one word stays split", oneWord + "Z", oneWord, "Z"},
         {"spaces past 78 stay on the line", oneWord + "  Z", oneWord, "Z"},

@@ -38,8 +38,18 @@ TEST_F(LineInput, EditingAndEcho) {
         {"backspace then more", "AB\b\bXY\r", 30, "XY", "AB\b \b\b \bXY"},
         {"colour code typed as text", "@X1F\r", 30, "@X1F", "@X1F"},
         {"macro typed as text", "@USER@\r", 30, "@USER@", "@USER@"},
-        {"control codes are text", "A\x01" "B\r", 30, "A\x01" "B", "A\x01" "B"},
-        {"ESC and BEL are dropped", "A\x1b\x07" "B\r", 30, "AB", "AB"},
+        {"control codes are text",
+         "A\x01"
+         "B\r",
+         30,
+         "A\x01"
+         "B",
+         "A\x01"
+         "B"},
+        {"ESC and BEL are dropped",
+         "A\x1b\x07"
+         "B\r",
+         30, "AB", "AB"},
     };
     for (const Case& c : cases) {
         Received();

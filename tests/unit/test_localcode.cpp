@@ -33,17 +33,14 @@ protected:
 TEST_F(LocalCodes, CodesAndCharacters) {
     struct Case {
         std::string text, shown;
-        std::uint8_t firstAttr;   // attribute of the first character shown
+        std::uint8_t firstAttr;  // attribute of the first character shown
     } cases[] = {
-        {"@X1FHello", "Hello", 0x1F},
-        {"@x1FHello", "x1FHello", 0x07},   // lower-case x is no code; the "@" is swallowed
-        {"@X07@cls@", "cls", 0x07},        // the clear code is compared exactly
-        {"@X07a@b", "ab", 0x07},
-        {"@XZZk", "k", 0x73},              // other digits: background 7, foreground 3
-        {"@X8Ey", "y", 0x0E},              // background 8 is black, not blinking
-        {"@Xf1z", "z", 0x71},              // lower-case hexadecimal is "any other"
-        {"@X4E@X1Bw", "w", 0x1B},
-        {"@X1F", "", 0x07},
+        {"@X1FHello", "Hello", 0x1F}, {"@x1FHello", "x1FHello", 0x07},  // lower-case x is no code; the "@" is swallowed
+        {"@X07@cls@", "cls", 0x07},                                     // the clear code is compared exactly
+        {"@X07a@b", "ab", 0x07},      {"@XZZk", "k", 0x73},             // other digits: background 7, foreground 3
+        {"@X8Ey", "y", 0x0E},                                           // background 8 is black, not blinking
+        {"@Xf1z", "z", 0x71},                                           // lower-case hexadecimal is "any other"
+        {"@X4E@X1Bw", "w", 0x1B},     {"@X1F", "", 0x07},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

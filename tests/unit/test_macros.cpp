@@ -70,7 +70,9 @@ TEST_F(ActingMacros, DelayWaitsATenthOfASecond) {
     const DosDateTime before = DosNow();
     Print(Str255("@DELAY@"));
     const DosDateTime after = DosNow();
-    auto hundredths = [](const DosDateTime& t) { return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths; };
+    auto hundredths = [](const DosDateTime& t) {
+        return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+    };
     EXPECT_GE(hundredths(after) - hundredths(before), 10);
 }
 

@@ -129,7 +129,9 @@ TEST_F(OutputPath, ActingCodesComeBeforeTheirText) {
     Print(Str255("ab@GOTOXY:10,5@cd"));
     EXPECT_EQ(Received(), "\x1b[5;10Habcd");
     Type("k");
-    Print(Str255("a\x01" "b"));
+    Print(
+        Str255("a\x01"
+               "b"));
     EXPECT_EQ(Received(), "\x1b[1;37;40m" + PauseText + Erase78() + "ab");
 }
 
@@ -236,7 +238,8 @@ TEST_F(OutputPath, TextsThatExpandToThemselvesReachEveryDestinationAsThemselves)
             CrtGotoXY(1, 1);
             CrtClrEol();
             line ? PrintLn(Str255(t)) : Print(Str255(t));
-            EXPECT_EQ(Received(), t + (line ? "\n\r" : "")) << t.size() << " " << t.substr(t.size() > 3 ? t.size() - 3 : 0);
+            EXPECT_EQ(Received(), t + (line ? "\n\r" : ""))
+                << t.size() << " " << t.substr(t.size() > 3 ? t.size() - 3 : 0);
             EXPECT_EQ(LocalRow(3), t.substr(0, 80)) << t.size();
             EXPECT_EQ(Captured(), t.substr(0, 79) + (line ? "\r\n" : "")) << t.size();
             std::remove(CaptureName().c_str());

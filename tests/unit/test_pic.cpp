@@ -29,12 +29,10 @@ TEST(Pic, EndOfInterruptClearsTheHighestInService) {
     struct Case {
         std::uint8_t inService, command, after;
     } cases[] = {
-        {0x18, 0x20, 0x10},  // non-specific: IRQ 3 before IRQ 4
-        {0x10, 0x20, 0x00},
-        {0x00, 0x20, 0x00},
-        {0x18, 0x64, 0x08},  // specific EOI for IRQ 4
-        {0x18, 0xA0, 0x10},  // rotate on non-specific EOI, priorities kept
-        {0x18, 0xC3, 0x18},  // set priority: no end of interrupt
+        {0x18, 0x20, 0x10},                                          // non-specific: IRQ 3 before IRQ 4
+        {0x10, 0x20, 0x00}, {0x00, 0x20, 0x00}, {0x18, 0x64, 0x08},  // specific EOI for IRQ 4
+        {0x18, 0xA0, 0x10},                                          // rotate on non-specific EOI, priorities kept
+        {0x18, 0xC3, 0x18},                                          // set priority: no end of interrupt
     };
     for (const Case& c : cases) {
         Pic pic;
@@ -83,7 +81,7 @@ TEST(Pic, NextDueFollowsMaskAndNestedPriority) {
         std::uint8_t requests, mask, inService;
         int due;
     } cases[] = {
-        {0x10, 0x00, 0x00, 4}, {0x10, 0x10, 0x00, -1}, {0x18, 0x00, 0x00, 3}, {0x18, 0x08, 0x00, 4},
+        {0x10, 0x00, 0x00, 4},  {0x10, 0x10, 0x00, -1}, {0x18, 0x00, 0x00, 3}, {0x18, 0x08, 0x00, 4},
         {0x10, 0x00, 0x10, -1}, {0x10, 0x00, 0x08, -1}, {0x08, 0x00, 0x10, 3}, {0x00, 0x00, 0x00, -1},
     };
     for (const Case& c : cases) {

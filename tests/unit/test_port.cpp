@@ -58,9 +58,7 @@ protected:
         UartClose();
         ResetKitState();
     }
-    void Attach(int com, int base, int irq) {
-        line = AttachFakeLine(com, base, irq);
-    }
+    void Attach(int com, int base, int irq) { line = AttachFakeLine(com, base, irq); }
     std::string SentToLine() {
         PlatformWait(0);
         return line->sent;
@@ -114,7 +112,10 @@ TEST_F(PortInterface, LineEndsDependOnTheDriver) {
         const char* text;
         std::string sent;
     } cases[] = {
-        {2, "AB", "AB\n\r"}, {2, "", "\n\r"}, {1, "AB", "AB\r\n"}, {1, "", "\r\n"},
+        {2, "AB", "AB\n\r"},
+        {2, "", "\n\r"},
+        {1, "AB", "AB\r\n"},
+        {1, "", "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.driver << " '" << c.text << "'");

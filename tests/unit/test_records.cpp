@@ -24,7 +24,7 @@ TEST(ConfigTables, EntriesInsideTheRecordOnly) {
     PutCounted(*protocols, ProtocolNamesOffset + 31 * 191, 4, "Last");   // ends at byte 9980
     PutCounted(*protocols, ProtocolNamesOffset + 31 * 192, 5, "Outer");  // would end past 10000
     PutCounted(*languages, LanguageDirsOffset + 61 * 1, 9, "C:\\LANG\\1");
-    PutCounted(*languages, LanguageDirsOffset + 61 * 86, 4, "Last");     // ends at byte 9950
+    PutCounted(*languages, LanguageDirsOffset + 61 * 86, 4, "Last");  // ends at byte 9950
     PutCounted(*languages, LanguageDirsOffset + 61 * 87, 5, "Outer");
 
     struct Case {
@@ -32,8 +32,10 @@ TEST(ConfigTables, EntriesInsideTheRecordOnly) {
         const char* protocol;
         const char* language;
     } cases[] = {
-        {0, "", ""},         {1, "Zmodem", "C:\\LANG\\1"}, {-1, "", ""},        {191, "Last", ""},
-        {192, "", ""},       {86, "", "Last"},              {87, "", ""},         {INT_MAX, "", ""},
+        {0, "", ""},       {1, "Zmodem", "C:\\LANG\\1"},
+        {-1, "", ""},      {191, "Last", ""},
+        {192, "", ""},     {86, "", "Last"},
+        {87, "", ""},      {INT_MAX, "", ""},
         {INT_MIN, "", ""},
     };
     for (const Case& c : cases) {

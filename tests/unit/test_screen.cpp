@@ -57,10 +57,10 @@ TEST_F(Screen, SaveSizeFollowsTheFirstLineFlag) {
         bool l25, l30, l34, l43, l50, l60;
         std::uint32_t bytes;
     } cases[] = {
-        {true, false, false, false, false, false, 4000},  {false, true, false, false, false, false, 4800},
-        {false, false, true, false, false, false, 5440},  {false, false, false, true, false, false, 6880},
-        {false, false, false, false, true, false, 8000},  {false, false, false, false, false, true, 9600},
-        {false, false, false, false, false, false, 0},    {true, false, false, false, true, false, 4000},
+        {true, false, false, false, false, false, 4000}, {false, true, false, false, false, false, 4800},
+        {false, false, true, false, false, false, 5440}, {false, false, false, true, false, false, 6880},
+        {false, false, false, false, true, false, 8000}, {false, false, false, false, false, true, 9600},
+        {false, false, false, false, false, false, 0},   {true, false, false, false, true, false, 4000},
         {false, false, false, true, true, true, 6880},
     };
     for (const Case& c : cases) {
@@ -153,12 +153,8 @@ TEST_F(Screen, SwitchBackCursorRule) {
         int y;
         int x2, y2;  // where the cursor ends after the switch to 25 lines
     } cases[] = {
-        {true, 23, 9, 23},
-        {true, 24, 1, 1},  // 24 - 25 is outside: the cursor stays at the home the mode reset left
-        {true, 40, 9, 15},
-        {false, 25, 9, 25},
-        {false, 26, 9, 1},
-        {false, 48, 9, 23},
+        {true, 23, 9, 23}, {true, 24, 1, 1},  // 24 - 25 is outside: the cursor stays at the home the mode reset left
+        {true, 40, 9, 15}, {false, 25, 9, 25}, {false, 26, 9, 1}, {false, 48, 9, 23},
     };
     for (const Case& c : cases) {
         CrtResetModel(25);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "kit/comm/uart.h"
 #include "kit/session/activitylog.h"
 #include "kit/session/config.h"
 #include "kit/session/doorinfo.h"
@@ -14,12 +15,11 @@
 #include "kit/session/globals_internal.h"
 #include "kit/session/nodestatus.h"
 #include "kit/session/startup.h"
-#include "kit/comm/uart.h"
 #include "platform/crt/crt.h"
-#include "platform/machine/machine.h"
-#include "platform/machine/machine_internal.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_internal.h"
 #include "tests/support/bbs.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST_F(SessionFiles, StringTableLookupCrossesEveryBlockBoundary) {
         int n;
         std::string text;
     } cases[] = {
-        {1, "T1"},     {50, "T50"},   {51, "T51"},   {99, "T99"},      {100, "T100"},     {150, "T150"},
+        {1, "T1"},     {50, "T50"},   {51, "T51"},     {99, "T99"},       {100, "T100"},    {150, "T150"},
         {151, "T151"}, {200, "T200"}, {0, outOfRange}, {201, outOfRange}, {-1, outOfRange}, {32767, outOfRange},
     };
     for (const Case& c : cases) EXPECT_EQ(GetText(c.n).str(), c.text) << "text " << c.n;
@@ -138,7 +138,9 @@ TEST_F(SessionFiles, DoorInformationComesFromSxDoorOnlyWhenAsked) {
         bool useSxDoor, tavDoor, sxDoor;
         const char* user;
     } cases[] = {
-        {false, true, true, "TAV USER"}, {true, true, true, "SX USER"}, {true, true, false, "TAV USER"},
+        {false, true, true, "TAV USER"},
+        {true, true, true, "SX USER"},
+        {true, true, false, "TAV USER"},
         {true, false, true, "SX USER"},
     };
     for (const Case& c : cases) {
@@ -270,9 +272,9 @@ TEST(NodeStatusText, TableOfTexts) {
         const char* text;
         bool has;
     } cases[] = {
-        {0, "Node inactive", true},      {1, "Waiting for Call", true},    {3, "Receiving Call", true},
-        {4, "Logging on", true},         {17, "Chatting with Sysop", true}, {22, "Sysop Viewing File", true},
-        {31, "ZipScan", true},           {32, "Flagging Files", true},      {33, "", false},
+        {0, "Node inactive", true}, {1, "Waiting for Call", true},     {3, "Receiving Call", true},
+        {4, "Logging on", true},    {17, "Chatting with Sysop", true}, {22, "Sysop Viewing File", true},
+        {31, "ZipScan", true},      {32, "Flagging Files", true},      {33, "", false},
         {255, "", false},
     };
     for (const Case& c : cases) {

@@ -100,7 +100,9 @@ TEST(SocketLine, InheritedSocketCarriesBytesBothWays) {
     EXPECT_EQ(peer.Read(), "hi\xFF\xFF");
 
     peer.Write("a" + IAC + IAC + "b\r\n");
-    EXPECT_EQ(Receive(*line, 3), "a\xFF" "b\r");
+    EXPECT_EQ(Receive(*line, 3),
+              "a\xFF"
+              "b\r");
     EXPECT_EQ(line->PeekInput(), -1);
 }
 
@@ -113,7 +115,8 @@ TEST(SocketLine, InheritedDescriptorMustBeAConnectedStreamSocket) {
     struct Case {
         int fd;
         const char* says;
-    } cases[] = {{p[0], "not a socket"}, {unconnected, "not connected"}, {dgram[0], "not a stream"}, {987, "not an open"}};
+    } cases[] = {
+        {p[0], "not a socket"}, {unconnected, "not connected"}, {dgram[0], "not a stream"}, {987, "not an open"}};
     for (const Case& c : cases) {
         LineSettings s;
         s.type = "nullmodem";
@@ -433,8 +436,8 @@ TEST(ListeningLine, RingsWhileIdleAndStopsWhenTheCallerGivesUp) {
     line->Pump();
     EXPECT_TRUE(line->Ring());
     EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Ring | LineInput::Carrier);
-    EXPECT_EQ(poll(&p, 1, 0), 0);  // ...and, once seen, no longer keeps it awake
-    EXPECT_TRUE(line->Carrier());   // a local session goes on undisturbed
+    EXPECT_EQ(poll(&p, 1, 0), 0);    // ...and, once seen, no longer keeps it awake
+    EXPECT_TRUE(line->Carrier());    // a local session goes on undisturbed
     EXPECT_EQ(caller.Read(50), "");  // the call is not answered
 
     close(caller.fd);

@@ -21,9 +21,7 @@ namespace {
 
 class SplitChatTest : public ChatSession {
 protected:
-    void WriteChatFiles() override {
-        tree.WriteFile(tree.lang + "/SPLIT.PCB", "@CLS@\x1b[1;1HFRAME\r\n");
-    }
+    void WriteChatFiles() override { tree.WriteFile(tree.lang + "/SPLIT.PCB", "@CLS@\x1b[1;1HFRAME\r\n"); }
 
     // What the caller sees at this point of the script.
     void ThenShown(std::function<void(CallerScreen&)> check) {
@@ -188,7 +186,9 @@ TEST_F(SplitChatTest, AltQTogglesCapture) {
 }
 
 TEST_F(SplitChatTest, F1EndsAndCallersEscapeDoesNot) {
-    Caller("a\x1b" "b");
+    Caller(
+        "a\x1b"
+        "b");
     SysopKey(Scan::F1);
     SplitChat();
     CallerScreen s(25, 80);

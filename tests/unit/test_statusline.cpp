@@ -83,8 +83,9 @@ TEST_F(StatusLine, RowOne) {
         DoorInfo.CaptureOn = c.q;
         DoorInfo.SysopFlagF = c.f;
         DoorInfo.ForceFlagF = c.forceF;
-        std::string expected = " User:" + Pad(std::string(c.name).substr(0, 30), 30) + "     Time:" +
-                               Spaces(10 - std::string(minutes[i]).size()) + minutes[i] + "        Flags: " + c.flags;
+        std::string expected = " User:" + Pad(std::string(c.name).substr(0, 30), 30) +
+                               "     Time:" + Spaces(10 - std::string(minutes[i]).size()) + minutes[i] +
+                               "        Flags: " + c.flags;
         EXPECT_EQ(StatusRow1().str(), expected) << "case " << i;
         EXPECT_EQ(expected.size(), 80u);
     }
@@ -123,7 +124,15 @@ TEST_F(StatusLine, RowTwoPages) {
         {12, " System password:" + Pad("******", 15) + Spaces(31) + Memory() + Spaces(7)},
         {14, " Newuser password:" + Pad("******", 15) + " VIP password:" + Pad("*", 15) + " " + Memory() + Spaces(7)},
         {16, Spaces(40) + " Heap memory: " + Memory() + Spaces(16)},
-        {0, any}, {5, any}, {7, any}, {8, any}, {13, any}, {15, any}, {17, any}, {22, any}, {255, any},
+        {0, any},
+        {5, any},
+        {7, any},
+        {8, any},
+        {13, any},
+        {15, any},
+        {17, any},
+        {22, any},
+        {255, any},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StatusRow2(static_cast<std::uint8_t>(c.page)).str(), c.row) << "page " << c.page;
@@ -141,10 +150,18 @@ TEST_F(StatusLine, NextEventByType) {
         int type;
         std::string text;
     } cases[] = {
-        {0, "06:30 No Event "},      {1, "06:30 BBS Reset "},      {2, "06:30 Exit BBS "},
-        {3, "06:30 Online Door X "}, {4, "06:30 Cd Start Track:X "}, {5, "06:30 Cd Stop"},
-        {6, "06:30 Type X "},        {7, "06:30 Offline Door X "}, {8, "06:30 Beep X "},
-        {9, "06:30 Forced Logoff "}, {10, ""}, {15, ""},
+        {0, "06:30 No Event "},
+        {1, "06:30 BBS Reset "},
+        {2, "06:30 Exit BBS "},
+        {3, "06:30 Online Door X "},
+        {4, "06:30 Cd Start Track:X "},
+        {5, "06:30 Cd Stop"},
+        {6, "06:30 Type X "},
+        {7, "06:30 Offline Door X "},
+        {8, "06:30 Beep X "},
+        {9, "06:30 Forced Logoff "},
+        {10, ""},
+        {15, ""},
         {0x13, "06:30 Online Door X "},  // only the low four bits name the type
     };
     for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 
 namespace {
 
-const std::string IAC = "\xFF", DO = "\xFD", DONT = "\xFE", WILL = "\xFB", WONT = "\xFC", SB = "\xFA",
-                  SE = "\xF0", NOP = "\xF1";
+const std::string IAC = "\xFF", DO = "\xFD", DONT = "\xFE", WILL = "\xFB", WONT = "\xFC", SB = "\xFA", SE = "\xF0",
+                  NOP = "\xF1";
 const std::string ECHO_ = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1F", NEW_ENVIRON = "\x27";
 const std::string NUL(1, '\0');
 
@@ -40,8 +40,16 @@ struct DecodeCase {
 TEST(TelnetCodec, DecodesTheCallersBytes) {
     const DecodeCase cases[] = {
         {"plain text", {"hello"}, "hello", ""},
-        {"IAC IAC is FFh", {"a" + IAC + IAC + "b"}, "a\xFF" "b", ""},
-        {"IAC IAC split over reads", {"a" + IAC, IAC + "b"}, "a\xFF" "b", ""},
+        {"IAC IAC is FFh",
+         {"a" + IAC + IAC + "b"},
+         "a\xFF"
+         "b",
+         ""},
+        {"IAC IAC split over reads",
+         {"a" + IAC, IAC + "b"},
+         "a\xFF"
+         "b",
+         ""},
         {"command split over reads", {"x" + IAC, NOP + "y"}, "xy", ""},
         {"CR NUL is one CR", {"a\r" + NUL + "b"}, "a\rb", ""},
         {"CR LF is one CR", {"a\r\nb"}, "a\rb", ""},
@@ -56,7 +64,9 @@ TEST(TelnetCodec, DecodesTheCallersBytes) {
         {"WONT of an option that is off needs no answer", {IAC + WONT + NEW_ENVIRON}, "", ""},
         {"negotiation split over reads", {IAC, DO, NEW_ENVIRON + "z"}, "z", IAC + WONT + NEW_ENVIRON},
         {"NAWS subnegotiation is not data",
-         {"a" + IAC + SB + NAWS + NUL + "\x50" + NUL + "\x18" + IAC + SE + "b"}, "ab", ""},
+         {"a" + IAC + SB + NAWS + NUL + "\x50" + NUL + "\x18" + IAC + SE + "b"},
+         "ab",
+         ""},
         {"unknown subnegotiation ignored", {IAC + SB + NEW_ENVIRON + "xyz" + IAC + SE + "ok"}, "ok", ""},
     };
     for (const DecodeCase& c : cases) {
@@ -91,7 +101,9 @@ TEST(TelnetCodec, OfferAndOutputEscaping) {
     codec.Offer(offer);
     EXPECT_EQ(offer, IAC + WILL + ECHO_ + IAC + WILL + SGA + IAC + DO + NAWS + IAC + DO + TTYPE);
 
-    const std::string text = "a\xFF\xFF" "b\r\nc\rd";
+    const std::string text =
+        "a\xFF\xFF"
+        "b\r\nc\rd";
     std::string out;
     codec.Encode(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
     EXPECT_EQ(out, "a" + IAC + IAC + IAC + IAC + "b\r\nc\r" + NUL + "d");
@@ -99,7 +111,9 @@ TEST(TelnetCodec, OfferAndOutputEscaping) {
     // What one codec encodes, another decodes back to the same bytes.
     TelnetCodec peer;
     Decoded back = Feed(peer, {out});
-    EXPECT_EQ(back.data, "a\xFF\xFF" "b\rc\rd");  // CR LF and CR NUL arrive as the caller's Enter
+    EXPECT_EQ(back.data,
+              "a\xFF\xFF"
+              "b\rc\rd");  // CR LF and CR NUL arrive as the caller's Enter
 }
 
 // A line hands a byte on by itself when TakeAsIs says it may and through

@@ -18,11 +18,11 @@ TEST(TextToInt, Syntax) {
         const char* text;
         std::int16_t value;
     } cases[] = {
-        {"12", 12},      {" 12", 12},        {"   +12", 12},   {"-12", -12},       {"$1F", 31},
-        {"$1f", 31},     {"-$10", -16},      {"", 0},         {"12 ", 0},         {"1.5", 0},
-        {"abc", 0},      {"+", 0},           {"$", 0},        {"-", 0},           {"1 2", 0},
-        {"70000", 4464}, {"-70000", -4464},  {"65535", -1},   {"32768", -32768},  {"2147483647", -1},
-        {"2147483648", 0}, {"-2147483648", 0}, {"$7FFFFFFF", -1}, {"$80000000", 0}, {"\t12", 0},
+        {"12", 12},        {" 12", 12},        {"   +12", 12},    {"-12", -12},      {"$1F", 31},
+        {"$1f", 31},       {"-$10", -16},      {"", 0},           {"12 ", 0},        {"1.5", 0},
+        {"abc", 0},        {"+", 0},           {"$", 0},          {"-", 0},          {"1 2", 0},
+        {"70000", 4464},   {"-70000", -4464},  {"65535", -1},     {"32768", -32768}, {"2147483647", -1},
+        {"2147483648", 0}, {"-2147483648", 0}, {"$7FFFFFFF", -1}, {"$80000000", 0},  {"\t12", 0},
         {"0012", 12},
     };
     for (const Case& c : cases) EXPECT_EQ(TextToInt(Str255(c.text)), c.value) << '"' << c.text << '"';
@@ -34,9 +34,15 @@ TEST(TextToLong, ValueOrNotANumber) {
         bool ok;
         std::int32_t value;
     } cases[] = {
-        {"70000", true, 70000},           {"-2147483648", true, INT32_MIN}, {"2147483647", true, INT32_MAX},
-        {"2147483648", false, 0},         {"$FF", true, 255},               {" -$7FFFFFFF", true, -INT32_MAX},
-        {"x", false, 0},                  {"", false, 0},                   {"99999999999999999999", false, 0},
+        {"70000", true, 70000},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483647", true, INT32_MAX},
+        {"2147483648", false, 0},
+        {"$FF", true, 255},
+        {" -$7FFFFFFF", true, -INT32_MAX},
+        {"x", false, 0},
+        {"", false, 0},
+        {"99999999999999999999", false, 0},
     };
     for (const Case& c : cases) {
         std::int32_t v = 12345;
@@ -67,8 +73,13 @@ TEST(RealToText, RoundsHalvesAwayFromZero) {
         int width;
         const char* text;
     } cases[] = {
-        {0.0, 0, "0"},     {2.5, 0, "3"},         {3.5, 0, "4"},        {-2.5, 0, "-3"},
-        {-0.4, 0, "0"},    {1234.49, 6, "  1234"}, {1536000.0, 0, "1536000"},
+        {0.0, 0, "0"},
+        {2.5, 0, "3"},
+        {3.5, 0, "4"},
+        {-2.5, 0, "-3"},
+        {-0.4, 0, "0"},
+        {1234.49, 6, "  1234"},
+        {1536000.0, 0, "1536000"},
         {1e15, 0, "1000000000000000"},
     };
     for (const Case& c : cases) EXPECT_EQ(RealToText(c.value, c.width).str(), c.text) << c.value;
@@ -86,8 +97,12 @@ TEST(TextHelpers, FitWordsBackslashCase) {
         int n;
         const char* word;
     } words[] = {
-        {"  alpha beta", 2, "beta"}, {"  alpha beta", 3, ""},  {"  alpha beta", 1, "alpha"},
-        {"a   b  c ", 3, "c"},        {"", 1, ""},              {"   ", 1, ""},
+        {"  alpha beta", 2, "beta"},
+        {"  alpha beta", 3, ""},
+        {"  alpha beta", 1, "alpha"},
+        {"a   b  c ", 3, "c"},
+        {"", 1, ""},
+        {"   ", 1, ""},
     };
     for (const WordCase& w : words) EXPECT_EQ(NthWord(Str255(w.text), w.n).str(), w.word) << w.text << " " << w.n;
 
@@ -107,8 +122,8 @@ TEST(ElapsedSeconds, WholeMinutesFromStartToNow) {
     } cases[] = {
         {"10:00:30", "10:05:10", 300},
         {"10:00:00", "10:00:00", 0},
-        {"10:00:59", "10:00:00", 0},   // the seconds of start do not count
-        {"23:58:10", "00:01:10", 180}, // across midnight
+        {"10:00:59", "10:00:00", 0},    // the seconds of start do not count
+        {"23:58:10", "00:01:10", 180},  // across midnight
         {"00:00:00", "23:59:00", 1439 * 60},
         {"10:00:01", "09:59:01", 1439 * 60},
         {"10:00:0", "10:05:10", NoTime},

@@ -45,9 +45,7 @@ protected:
     }
     void TearDown() override { UartClose(); }
 
-    void Attach(int com, int base = -1, int irq = -1) {
-        line = AttachFakeLine<ScriptLine>(com, base, irq);
-    }
+    void Attach(int com, int base = -1, int irq = -1) { line = AttachFakeLine<ScriptLine>(com, base, irq); }
     void Open(int port = 2, unsigned long speed = 9600, char parity = 'N', int dataBits = 8, int stopBits = 1) {
         ASSERT_TRUE(UartOpen(port, speed, 0, 0, 0, dataBits, parity, stopBits));
     }
@@ -78,9 +76,9 @@ TEST_F(UartDriver, OpenAndCloseOnTheTablePort) {
     EXPECT_EQ(Uart.irq, 3);
     EXPECT_EQ(Uart.vector, 0x0B);
     EXPECT_EQ(GetIntVec(0x0B), &UartInterrupt);
-    EXPECT_EQ(PortIn(0x21), 0xF7);           // only IRQ 3 unmasked
-    EXPECT_EQ(PortIn(Com2 + 1), 0x01);       // received-data interrupt only
-    EXPECT_TRUE(PortIn(Com2 + 4) & 0x08);    // OUT2 gates the IRQ
+    EXPECT_EQ(PortIn(0x21), 0xF7);         // only IRQ 3 unmasked
+    EXPECT_EQ(PortIn(Com2 + 1), 0x01);     // received-data interrupt only
+    EXPECT_TRUE(PortIn(Com2 + 4) & 0x08);  // OUT2 gates the IRQ
 
     UartClose();
     EXPECT_FALSE(Uart.open);
@@ -113,9 +111,9 @@ TEST_F(UartDriver, LineControlAndDivisor) {
         std::uint8_t lineControl;
         std::uint16_t divisor;
     } cases[] = {
-        {'E', 7, 1, 2400, 0x1A, 48},  {'N', 8, 2, 9600, 0x07, 12},   {'e', 8, 1, 300, 0x03, 384},
-        {'O', 8, 1, 1200, 0x0B, 96},  {'N', 5, 1, 14400, 0x03, 8},   {'o', 7, 2, 19200, 0x06, 6},
-        {'N', 8, 1, 38400, 0x03, 3},  {'N', 8, 1, 57600, 0x03, 2},   {'N', 8, 1, 115200, 0x03, 1},
+        {'E', 7, 1, 2400, 0x1A, 48}, {'N', 8, 2, 9600, 0x07, 12}, {'e', 8, 1, 300, 0x03, 384},
+        {'O', 8, 1, 1200, 0x0B, 96}, {'N', 5, 1, 14400, 0x03, 8}, {'o', 7, 2, 19200, 0x06, 6},
+        {'N', 8, 1, 38400, 0x03, 3}, {'N', 8, 1, 57600, 0x03, 2}, {'N', 8, 1, 115200, 0x03, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.parity << c.dataBits << c.stopBits << " " << c.speed);
@@ -131,7 +129,8 @@ TEST_F(UartDriver, XonAndXoffAreFilteredAndHoldOutput) {
         std::uint8_t byte;
         bool held;
         std::uint16_t count;
-    } steps[] = {{0x41, false, 1}, {0x13, true, 1}, {0x42, false, 2}, {0x13, true, 2}, {0x11, false, 2}, {0x43, false, 3}};
+    } steps[] = {{0x41, false, 1}, {0x13, true, 1},  {0x42, false, 2},
+                 {0x13, true, 2},  {0x11, false, 2}, {0x43, false, 3}};
     for (const Step& s : steps) {
         Receive({s.byte});
         EXPECT_EQ(Uart.outputHeld, s.held) << int(s.byte);

@@ -46,9 +46,9 @@ TEST(UartModel, LineControlAndDivisorConfigureTheLine) {
         char parity;
         int stopBits;
     } cases[] = {
-        {12, 0x1A, 9600, 7, 'E', 1},   {12, 0x07, 9600, 8, 'N', 2},  {384, 0x03, 300, 8, 'N', 1},
-        {96, 0x0B, 1200, 8, 'O', 1},   {6, 0x00, 19200, 5, 'N', 1},  {3, 0x01, 38400, 6, 'N', 1},
-        {2, 0x3B, 57600, 8, 'S', 1},   {1, 0x2B, 115200, 8, 'M', 1}, {0, 0x03, 1, 8, 'N', 1},
+        {12, 0x1A, 9600, 7, 'E', 1}, {12, 0x07, 9600, 8, 'N', 2},  {384, 0x03, 300, 8, 'N', 1},
+        {96, 0x0B, 1200, 8, 'O', 1}, {6, 0x00, 19200, 5, 'N', 1},  {3, 0x01, 38400, 6, 'N', 1},
+        {2, 0x3B, 57600, 8, 'S', 1}, {1, 0x2B, 115200, 8, 'M', 1}, {0, 0x03, 1, 8, 'N', 1},
     };
     for (const Case& c : cases) {
         Chip chip;
@@ -431,8 +431,7 @@ TEST(UartModel, QuickInterruptAnswerFollowsEveryWriteOfTheSetting) {
     PortOut(0x21, PortIn(0x21) & ~0x10);
 
     auto setWaiting = [&](bool waiting) {
-        while (line->ReadInput() >= 0) {
-        }
+        while (line->ReadInput() >= 0) {}
         if (!waiting) return;
         ASSERT_EQ(write(sv[1], "w", 1), 1);
         while (line->InputCount() == 0) line->Pump();
@@ -448,9 +447,9 @@ TEST(UartModel, QuickInterruptAnswerFollowsEveryWriteOfTheSetting) {
             if (before && from.ier == 0x01 && from.mcr == 0x0B) continue;
             for (Path path : {Ier, Mcr, DivisorHigh}) {
                 for (int v = 0; v < 256; ++v) {
-                    SCOPED_TRACE(::testing::Message() << "from IER " << int(from.ier) << " MCR " << int(from.mcr)
-                                                      << " path " << path << " value " << v << " byte "
-                                                      << (before ? "waiting" : "arriving"));
+                    SCOPED_TRACE(::testing::Message()
+                                 << "from IER " << int(from.ier) << " MCR " << int(from.mcr) << " path " << path
+                                 << " value " << v << " byte " << (before ? "waiting" : "arriving"));
                     DisableInterrupts();
                     PortOut(0x20, 0x20);  // end of any interrupt in service
                     setWaiting(before);
@@ -458,7 +457,7 @@ TEST(UartModel, QuickInterruptAnswerFollowsEveryWriteOfTheSetting) {
                     PortOut(Base + InterruptEnable, from.ier);
                     PortOut(Base + ModemControl, from.mcr);
                     PortIn(Base + InterruptId);  // a pending transmit interrupt acknowledged
-                    EnableInterrupts();  // the machine's look finds the chip quiet
+                    EnableInterrupts();          // the machine's look finds the chip quiet
                     ASSERT_FALSE(uart->RaisedByRegisters());
                     Deliveries = 0;
                     const std::uint8_t value = static_cast<std::uint8_t>(v);
@@ -516,9 +515,9 @@ TEST(UartModel, PlacementOfTheChip) {
         bool ok;
         std::uint16_t at;
     } cases[] = {
-        {1, -1, -1, true, 0x3F8},   {4, -1, -1, true, 0x2E8},    {5, -1, -1, true, 0x4220},
-        {8, -1, -1, true, 0x5228},  {3, 0x2E8, 5, true, 0x2E8},  {1, 0x3F8, 9, false, 0},
-        {9, -1, -1, false, 0},      {1, 0xFFFC, 4, false, 0},    {1, 0x1E, 4, false, 0},
+        {1, -1, -1, true, 0x3F8},  {4, -1, -1, true, 0x2E8},   {5, -1, -1, true, 0x4220},
+        {8, -1, -1, true, 0x5228}, {3, 0x2E8, 5, true, 0x2E8}, {1, 0x3F8, 9, false, 0},
+        {9, -1, -1, false, 0},     {1, 0xFFFC, 4, false, 0},   {1, 0x1E, 4, false, 0},
     };
     for (const Case& c : cases) {
         Machine machine;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "kit/console/viewer.h"
-#include "tests/unit/input_session.h"
 #include "platform/crt/crt_internal.h"
+#include "tests/unit/input_session.h"
 
 namespace {
 

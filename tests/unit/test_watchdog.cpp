@@ -116,10 +116,8 @@ TEST_F(WatchdogTest, CarrierRules) {
         const char* name;
         bool port, localMode, carrier, watch, ends;
     } cases[] = {
-        {"carrier present", true, false, true, true, false},
-        {"local mode", true, true, false, true, false},
-        {"not watched", true, false, false, false, false},
-        {"no port", false, false, false, true, false},
+        {"carrier present", true, false, true, true, false}, {"local mode", true, true, false, true, false},
+        {"not watched", true, false, false, false, false},   {"no port", false, false, false, true, false},
         {"carrier lost", true, false, false, true, true},
     };
     for (const Case& c : cases) {
@@ -194,11 +192,8 @@ TEST_F(WatchdogTest, KeyWaitSleepsUntilTheNextMinuteOrTheNextFlash) {
         bool local, ringing;
         int ms;
     } cases[] = {
-        {At(10, 0, 59), false, false, 1000},
-        {At(10, 0, 0), false, false, 60000},
-        {At(23, 59, 30), false, false, 30000},
-        {At(10, 0, 20), true, false, 40000},
-        {At(10, 0, 20), false, true, 40000},  // no alert outside local mode
+        {At(10, 0, 59), false, false, 1000}, {At(10, 0, 0), false, false, 60000}, {At(23, 59, 30), false, false, 30000},
+        {At(10, 0, 20), true, false, 40000}, {At(10, 0, 20), false, true, 40000},  // no alert outside local mode
         {At(10, 0, 20), true, true, 250},
     };
     for (const Case& c : cases) {
@@ -207,8 +202,8 @@ TEST_F(WatchdogTest, KeyWaitSleepsUntilTheNextMinuteOrTheNextFlash) {
         DoorInfo.LocalMode = c.local;
         caller->ring = c.ringing;
         Watchdog();
-        EXPECT_EQ(KeyWaitMs(), c.ms) << c.clock.hour << ":" << c.clock.minute << ":" << c.clock.second
-                                     << " local " << c.local << " ringing " << c.ringing;
+        EXPECT_EQ(KeyWaitMs(), c.ms) << c.clock.hour << ":" << c.clock.minute << ":" << c.clock.second << " local "
+                                     << c.local << " ringing " << c.ringing;
     }
 }
 
