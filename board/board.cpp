@@ -1,4 +1,5 @@
 #include "board/board.h"
+#include "board/now.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "board/connection.h"
@@ -23,11 +23,6 @@ namespace {
 // A door asked to end as on a hang-up gets this long before it is killed.
 constexpr int DoorEndMs = 10000;
 constexpr char AllBusy[] = "\r\nAll the board's nodes are busy. Please call again later.\r\n";
-
-long long NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 sigset_t BoardSignals() {
     sigset_t set;

@@ -1,9 +1,9 @@
 #include "board/caller.h"
+#include "board/now.h"
 
 #include <poll.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -44,11 +44,6 @@ constexpr Screen Screens[] = {
     {"PROMPT", "\r\nYour choice (M, W, G): "},
     {"GOODBYE", "\r\nGoodbye.\r\n"},
 };
-
-long long NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // What the board tells its sysop, on its standard error.
 void Log(int node, const std::string& text) { std::fprintf(stderr, "olm-board: node %d: %s\n", node, text.c_str()); }

@@ -1,11 +1,11 @@
 #include "board/connection.h"
+#include "board/now.h"
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 namespace {
 
@@ -14,11 +14,6 @@ constexpr std::size_t ReadChunk = 4096;
 constexpr std::size_t MaxPendingOutput = 1 << 20;
 
 bool Transient(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
-
-long long NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 
