@@ -222,13 +222,13 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
 
 // Function 01h in the usual case, which costs no call: a line without modem
 // signals with its caller on, nothing received to take in, output not held,
-// a byte that goes on the wire as it is and room for at least two. The
+// a byte that goes on the wire as it is with room left after it. The
 // status after it is then the general path's without asking: carrier on,
 // room left for one more. False, with nothing done, in any other case.
 bool QuickSend(PortState& state, Registers& r) {
     StreamLine* line = state.stream;
     if (line == nullptr || state.outputHeld || line->InputCount() > 0 || !line->OnWithoutModem()) return false;
-    if (!line->HasSendRoom(2) || !line->SendAsIs(r.al())) return false;
+    if (!line->SendAsIs(r.al())) return false;  // room is left after it
     assert(line->SendRoom() > 0 && line->OnWithoutModem());
     r.ax = StatusAlways | StatusRoom | StatusEmpty | StatusCarrier | (state.received.Empty() ? 0 : StatusDataReady);
     return true;

@@ -32,6 +32,15 @@ long LineIo::Write(const void* buffer, std::size_t n) const {
 StreamLine::StreamLine(const LineSettings& settings)
     : utf8_(settings.utf8), charsetPending_(settings.telnet && !settings.utf8 && !settings.utf8Given) {
     if (settings.telnet) telnet_ = std::make_unique<TelnetCodec>();
+    NoteSendForm();
+}
+
+// After one more wire byte at fill f, SendRoom() is (capacity - f - 1 -
+// carried) / expansion, above zero while f < capacity - carried - expansion.
+void StreamLine::NoteSendForm() {
+    const bool asIs = !utf8_ && !charsetPending_ && !lost_;
+    const std::size_t carried = telnet_ ? kCarriedBytes : 0;
+    plainBelow_ = asIs ? kSendCapacity - carried - Expansion() : 0;
 }
 
 void StreamLine::OfferTelnet() {
@@ -54,6 +63,7 @@ void StreamLine::SendSlow(const std::uint8_t* data, std::size_t n) {
 // lost caller leaves code page 437. What the caller types meanwhile is kept.
 void StreamLine::SettleCharset() {
     charsetPending_ = false;
+    NoteSendForm();
     if (!Answer()) return;
     const long long deadline = LineNowMs() + kTerminalTypeWaitMs;
     for (;;) {
@@ -65,6 +75,7 @@ void StreamLine::SettleCharset() {
         Fill();
     }
     utf8_ = TerminalTypeWantsUtf8(telnet_->TerminalType());
+    NoteSendForm();
 }
 
 bool StreamLine::TrySendSlow(std::uint8_t b) {

@@ -59,19 +59,33 @@ public:
         return room >= kCarriedBytes + n * Expansion();
     }
     void Send(const std::uint8_t* data, std::size_t n) final {
-        // A driver's single byte of plain text, with room for it, goes straight in.
-        if (n == 1 && PushPlain(data[0])) return;
-        SendSlow(data, n);
+        if (n == 1) SendByte(data[0]);
+        else SendSpan(data, n);
     }
     bool TrySend(std::uint8_t b) final { return PushPlain(b) || TrySendSlow(b); }
-    // One byte that goes on the wire as it is, with room for it: pushed
-    // without any further work. False, with nothing done, when the byte or
-    // the line needs more (telnet escaping, UTF-8, the character set still
-    // to settle, no room, no carrier): Send then does it.
-    bool SendAsIs(std::uint8_t b) { return PushPlain(b); }
+    // One byte that goes on the wire as it is, leaving room after it
+    // (SendRoom() > 0): pushed with one look at the fill and a store. False,
+    // with nothing done, when the byte or the line needs more (telnet
+    // escaping, UTF-8, the character set still to settle, the buffer
+    // nearly full, no carrier): Send then does it.
+    [[gnu::always_inline]] bool SendAsIs(std::uint8_t b) { return PushPlain(b); }
     // One byte, as Send(&b, 1): the call a UART model makes per byte.
     [[gnu::always_inline]] void SendByte(std::uint8_t b) {
         if (!PushPlain(b)) SendSlow(&b, 1);
+    }
+    // Bytes for the caller, as Send(data, n) takes them. With room for the
+    // whole span in its widest form on a line that sends CP437 (the usual
+    // case) they go into the send buffer at once, under telnet in runs
+    // (FFh doubled, a CR's NUL settled by the byte after it, also in the
+    // next span); anything else waits for room or converts as Send does.
+    [[gnu::always_inline]] void SendSpan(const std::uint8_t* data, std::size_t n) {
+        if (n == 0) return;
+        if (plainBelow_ != 0 && HasSendRoom(n)) {
+            everSent_ = true;
+            Queue(data, n);
+        } else {
+            SendSlow(data, n);
+        }
     }
     void Pump() override;
     void Drain() override;
@@ -111,7 +125,10 @@ protected:
     // Set by a kind of line that has no modem signals (see OnWithoutModem).
     void HasNoModem() { noModem_ = true; }
     // Carrier is gone for good: the peer closed, reset or the device failed.
-    void LoseCarrier() { lost_ = true; }
+    void LoseCarrier() {
+        lost_ = true;
+        NoteSendForm();
+    }
     bool Lost() const { return lost_; }
     bool PendingOutput() const { return !sent_.Empty(); }
     // The door has sent something to the line (it talks to a caller).
@@ -130,15 +147,16 @@ private:
     void Flush();
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
-    bool PushPlain(std::uint8_t b) {
-        // The room first: TakeAsIs moves the encoder past the byte.
-        if (utf8_ || lost_ || charsetPending_ || sent_.Room() < (telnet_ ? 2u : 1u) ||
-            (telnet_ && !telnet_->Output().TakeAsIs(b)))
-            return false;
+    [[gnu::always_inline]] bool PushPlain(std::uint8_t b) {
+        // The fill first: TakeAsIs moves the encoder past the byte.
+        if (sent_.Size() >= plainBelow_ || (telnet_ && !telnet_->Output().TakeAsIs(b))) return false;
         everSent_ = true;
         sent_.Push(b);
         return true;
     }
+    // Sets plainBelow_ from the send form (UTF-8, telnet, the character set
+    // still to settle, the carrier); called wherever one of them changes.
+    void NoteSendForm();
     void SendSlow(const std::uint8_t* data, std::size_t n);
     void SettleCharset();
     void AppendUtf8Wire(const std::uint8_t* data, std::size_t n);
@@ -159,6 +177,11 @@ private:
 
     bool utf8_;
     bool charsetPending_;         // a telnet line waits for the terminal type
+    // PushPlain stores a byte while the send buffer holds fewer bytes than
+    // this: the fill at which one more wire byte still leaves SendRoom()
+    // above zero. 0 while no byte goes on the wire as it is (UTF-8, the
+    // character set still to settle, no carrier). Only NoteSendForm sets it.
+    std::size_t plainBelow_ = 0;
     std::uint8_t clearSeen_ = 0;  // bytes of ESC [ 2 J matched so far
     std::uint64_t* arrivals_ = nullptr;
     bool lost_ = false;

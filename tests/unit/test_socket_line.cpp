@@ -211,6 +211,53 @@ TEST(SocketLine, QuickRoomAnswerFollowsTheRoomAtEveryFill) {
     }
 }
 
+// The plain push (SendAsIs) takes a byte exactly when it goes on the wire
+// as it is and leaves room after it, at every fill of the send buffer, on
+// every form of line, after the character set is settled by the caller's
+// terminal type, and never once the caller has gone.
+TEST(SocketLine, PlainPushFollowsTheSendFormAtEveryFill) {
+    const std::string TTYPE = "\x18";
+    struct Case {
+        const char* name;
+        bool telnet, utf8, askTerminalType;
+        std::string answer;  // what the caller's telnet says first
+    } cases[] = {
+        {"raw", false, false, false, ""},
+        {"telnet", true, false, false, ""},
+        {"utf8", false, true, false, ""},
+        {"telnet utf8", true, true, false, ""},
+        {"terminal type refused", true, false, true, IAC + "\xFC" + TTYPE},
+        {"xterm", true, false, true, IAC + "\xFB" + TTYPE + IAC + "\xFA" + TTYPE + std::string(1, '\0') + "XTERM" + IAC + "\xF0"},
+    };
+    for (const Case& c : cases) {
+        Peer peer;
+        auto line = PairLine(peer, c.telnet, c.utf8, c.askTerminalType);
+        ASSERT_TRUE(line) << c.name;
+        auto& stream = dynamic_cast<StreamLine&>(*line);
+        if (!c.answer.empty()) peer.Write(c.answer);
+        // Plain bytes, CR LF, FFh and a CR owed a NUL under telnet; the
+        // caller takes nothing, so the buffer fills up.
+        const std::uint8_t bytes[] = {'a', '\r', '\n', 'b', 0xFF, '\r', 'c'};
+        bool afterCr = false;
+        for (std::size_t i = 0; i < 1000000 && stream.SendRoom() > 0; ++i) {
+            const std::uint8_t b = bytes[i % sizeof bytes];
+            const bool plain = stream.SendAsIs(b);
+            if (!plain) line->Send(&b, 1);
+            const bool asIs = !c.telnet || (b != 0xFF && (!afterCr || b == '\n'));
+            afterCr = b == '\r';
+            const bool settled = i > 0 || !c.askTerminalType;
+            ASSERT_EQ(plain, settled && !stream.SendsUtf8() && asIs && stream.SendRoom() > 0) << c.name << " at " << i;
+        }
+        line->Pump();  // the socket takes the buffer: room again
+        ASSERT_TRUE(stream.HasSendRoom(StreamLine::kSendCapacity / 4)) << c.name;
+        close(peer.fd);
+        peer.fd = -1;
+        for (int i = 0; i < 100 && line->Carrier(); ++i) line->Pump();
+        ASSERT_FALSE(line->Carrier()) << c.name;
+        EXPECT_FALSE(stream.SendAsIs('a')) << c.name;
+    }
+}
+
 TEST(SocketLine, SlowCallerPushesBackAndNothingIsLost) {
     Peer peer;
     auto line = PairLine(peer, false);
