@@ -1,8 +1,11 @@
 // A bounded FIFO of bytes kept in one contiguous block, so the pending bytes
 // can be handed to a single write() and the consumed front dropped in place.
-// The block holds twice the capacity: bytes are added at the end, and only
-// when the end is reached are the pending ones moved to the front, so adding
-// a byte is a store and an increment.
+// Bytes are added at the end, and only when the end is reached are the
+// pending ones moved to the front, so adding a byte is a store and an
+// increment. The block is made at the first byte and starts small: an idle
+// line (every node's door waiting for a key) holds a few hundred bytes, not
+// the capacity. It doubles whenever the pending bytes would fill more than
+// half of it, up to twice the capacity, where it stays as before.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +15,7 @@
 
 class ByteQueue {
 public:
-    // The block is not cleared: its pages cost memory only once used.
-    explicit ByteQueue(std::size_t capacity)
-        : block_(new std::uint8_t[2 * capacity]), blockSize_(2 * capacity), capacity_(capacity) {}
+    explicit ByteQueue(std::size_t capacity) : capacity_(capacity) {}
 
     std::size_t Size() const { return tail_ - head_; }
     bool Empty() const { return tail_ == head_; }
@@ -34,6 +35,7 @@ public:
         block_[tail_++] = b;
     }
     void Prepend(const void* data, std::size_t n) {
+        if (n == 0) return;
         if (n <= head_) {
             head_ -= n;
         } else {
@@ -55,25 +57,34 @@ public:
     void Clear() { head_ = tail_ = 0; }
 
 private:
+    static constexpr std::size_t kFirstBlock = 512;
+
     // Makes room for n more bytes at the end: the pending bytes move to the
-    // front, and the block grows only when they and n do not fit (a burst
-    // of telnet answers may pass the capacity).
+    // front, into a bigger block when they and n would fill more than half
+    // of this one (so that each byte is moved about once on average). At
+    // twice the capacity the block grows only when they and n do not fit at
+    // all (a burst of telnet answers may pass the capacity).
     [[gnu::noinline]] void MakeRoom(std::size_t n) {
         if (tail_ + n <= blockSize_) return;
         const std::size_t size = Size();
-        std::memmove(block_.get(), block_.get() + head_, size);
+        const std::size_t needed = size + n;
+        if (needed <= blockSize_ && (2 * needed <= blockSize_ || blockSize_ >= 2 * capacity_)) {
+            std::memmove(block_.get(), block_.get() + head_, size);
+        } else {
+            std::size_t grown = blockSize_ > 0 ? blockSize_ : kFirstBlock;
+            while (grown < 2 * needed) grown *= 2;
+            if (needed <= capacity_ && grown > 2 * capacity_) grown = 2 * capacity_;
+            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[grown]);
+            if (size > 0) std::memcpy(bigger.get(), block_.get() + head_, size);
+            block_ = std::move(bigger);
+            blockSize_ = grown;
+        }
         head_ = 0;
         tail_ = size;
-        if (size + n > blockSize_) {
-            blockSize_ = 2 * (size + n);
-            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[blockSize_]);
-            std::memcpy(bigger.get(), block_.get(), size);
-            block_ = std::move(bigger);
-        }
     }
 
     std::unique_ptr<std::uint8_t[]> block_;
-    std::size_t blockSize_;
+    std::size_t blockSize_ = 0;
     std::size_t head_ = 0, tail_ = 0;
     std::size_t capacity_;
 };
