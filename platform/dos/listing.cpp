@@ -12,8 +12,8 @@
 #include <time.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/dos/names.h"
 
@@ -23,17 +23,32 @@ namespace {
 // shares); a change within that step of the listing's read could go unseen.
 constexpr long QuietSeconds = 2;
 
-struct Entry {
-    std::string name;
-    unsigned char type;  // d_type
-};
-
+// A folder's entries packed one after another, each as its d_type byte,
+// its name and a NUL: a BBS folder holds a few files per node, and a
+// listing of separate strings would cost every node's door tens of kB.
 struct Listing {
     bool read = false;  // the folder could be opened
     timespec stamp{};   // its modification time when read
     bool settled = false;
-    std::vector<Entry> entries;
+    std::string entries;
 };
+
+// One entry of a packed listing.
+struct Entry {
+    std::string_view name;
+    unsigned char type;  // d_type
+};
+
+// Calls f(entry) for each entry in turn until it returns true.
+template <class F>
+void ForEachEntry(const Listing& l, F f) {
+    for (std::size_t at = 0; at < l.entries.size();) {
+        const char* p = l.entries.data() + at;
+        const Entry e{std::string_view(p + 1), static_cast<unsigned char>(p[0])};
+        if (f(e)) return;
+        at += e.name.size() + 2;
+    }
+}
 
 std::unordered_map<std::string, Listing>& Listings() {
     static std::unordered_map<std::string, Listing> listings;
@@ -57,8 +72,13 @@ void Read(const std::string& folder, Listing& l) {
         l.stamp = st.st_mtim;
         l.settled = Settled(st.st_mtim);
     }
-    while (const dirent* e = readdir(d)) l.entries.push_back({e->d_name, e->d_type});
+    while (const dirent* e = readdir(d)) {
+        l.entries.push_back(static_cast<char>(e->d_type));
+        l.entries.append(e->d_name);
+        l.entries.push_back('\0');
+    }
     closedir(d);
+    l.entries.shrink_to_fit();
     l.read = true;
 }
 
@@ -73,22 +93,22 @@ bool Changed(const std::string& folder, const Listing& l) {
 bool IsFolder(const std::string& folder, const Entry& e) {
     if (e.type == DT_DIR) return true;
     if (e.type != DT_LNK && e.type != DT_UNKNOWN) return false;
-    std::string path = folder.empty() ? e.name : (folder.back() == '/' ? folder : folder + "/") + e.name;
+    std::string path = (folder.empty() ? std::string() : folder.back() == '/' ? folder : folder + "/");
+    path += e.name;
     return DosIsFolder(path.c_str());
 }
 
 bool Find(const std::string& folder, const Listing& l, std::string_view name, bool wantFolder, std::string& found) {
-    const Entry* best = nullptr;
-    for (const Entry& e : l.entries) {
-        if (!DosSameName(e.name, name) || (wantFolder && !IsFolder(folder, e))) continue;
-        if (e.name == name) {
-            best = &e;
-            break;
-        }
-        if (!best || e.name < best->name) best = &e;
-    }
-    if (!best) return false;
-    found = best->name;
+    std::string_view best;
+    bool any = false;
+    ForEachEntry(l, [&](const Entry& e) {
+        if (!DosSameName(e.name, name) || (wantFolder && !IsFolder(folder, e))) return false;
+        if (!any || e.name == name || e.name < best) best = e.name;
+        any = true;
+        return e.name == name;
+    });
+    if (!any) return false;
+    found = best;
     return true;
 }
 
