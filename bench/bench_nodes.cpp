@@ -6,6 +6,7 @@
 // - Hang-up: every caller hangs up at once; the time until the last door
 //   has exited, against 200 of the C programs hung up the same way.
 // Goals: at most 0.20 MiB a node; all exited within 100 ms.
+// `bench_nodes detail` also prints the first door's memory by mapping.
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,6 +56,35 @@ bool Start(Fleet& fleet, int n, const BbsTree& bbs, bool door) {
     return true;
 }
 
+// The first door's memory by mapping (`bench_nodes detail`): Pss and
+// private dirty kB of each mapping that holds any, as /proc/PID/smaps
+// gives them.
+void PrintMappings(pid_t pid) {
+    std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line, mapping;
+    double pss = 0, dirty = 0, totalPss = 0;
+    auto flush = [&] {
+        if (!mapping.empty() && pss > 0)
+            std::printf("%7.0f kB Pss %7.0f kB private dirty  %s\n", pss, dirty, mapping.c_str());
+        totalPss += pss;
+        pss = dirty = 0;
+    };
+    while (std::getline(smaps, line)) {
+        const std::size_t colon = line.find(':');
+        const bool field = colon != std::string::npos && colon < 20 && line.find(' ') > colon;
+        if (!field) {
+            flush();
+            mapping = line;
+        } else if (line.compare(0, 4, "Pss:") == 0) {
+            pss = std::stod(line.substr(4));
+        } else if (line.compare(0, 14, "Private_Dirty:") == 0) {
+            dirty = std::stod(line.substr(14));
+        }
+    }
+    flush();
+    std::printf("%7.0f kB Pss in all\n", totalPss);
+}
+
 double MeanPssMiB(const Fleet& fleet, int n) {
     double kb = 0;
     for (int i = 0; i < n; ++i) kb += PssKb(fleet[static_cast<std::size_t>(i)]->pid());
@@ -73,7 +103,8 @@ double HangUpAllMs(Fleet& fleet) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool detail = argc > 1 && std::string(argv[1]) == "detail";
     BbsTree bbs(1);
     bench::WriteDoorTree(bbs, 2);
     for (int node = 2; node <= Nodes; ++node) bbs.WriteAll(node);
@@ -84,6 +115,7 @@ int main() {
         return 1;
     }
     usleep(300 * 1000);  // let every door settle into its key wait
+    if (detail) PrintMappings(doors.front()->pid());
     const double doorMiB = MeanPssMiB(doors, MemoryNodes), refMiB = MeanPssMiB(reference, MemoryNodes);
     const double doorMs = HangUpAllMs(doors), refMs = HangUpAllMs(reference);
 
