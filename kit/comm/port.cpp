@@ -32,7 +32,7 @@ std::uint16_t PortNumber(const Str255& text) {
 }
 
 void UartSendText(const Str255& text) {
-    for (char c : text.view()) UartSend(static_cast<unsigned char>(c));
+    UartSendBytes(reinterpret_cast<const unsigned char*>(text.view().data()), text.view().size());
 }
 
 }  // namespace

@@ -222,16 +222,32 @@ unsigned char UartRead() {
     return b;
 }
 
-void UartSend(unsigned char b) {
-    if (Uart.givenUp) return;
+namespace {
+
+// The caller's XOFF holds output until XON, another byte or carrier loss.
+[[gnu::noinline]] void WaitWhileHeld() {
+    while (Uart.outputHeld && !PlatformEndRequested() && UartCarrier()) PlatformWait(SendWaitStepMs);
+}
+
+// One byte, with the accesses the chip needs for it.
+[[gnu::always_inline]] inline void SendByte(unsigned char b) {
     Out(RegModemControl, McrDtrRtsOut2);  // raises DTR again after a hang-up
     if (!WaitForBit(RegModemStatus, MsrCts)) return;
     if (!WaitForBit(RegLineStatus, LsrTransmitEmpty)) return;
-    // The caller's XOFF holds output until XON, another byte or carrier loss.
-    while (Uart.outputHeld && !PlatformEndRequested() && UartCarrier()) PlatformWait(SendWaitStepMs);
+    if (Uart.outputHeld) WaitWhileHeld();
     DisableInterrupts();
     Out(RegData, b);
     EnableInterrupts();
+}
+
+}  // namespace
+
+void UartSend(unsigned char b) {
+    if (!Uart.givenUp) SendByte(b);
+}
+
+void UartSendBytes(const unsigned char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n && !Uart.givenUp; ++i) SendByte(bytes[i]);
 }
 
 bool UartCarrier() {

@@ -2,6 +2,7 @@
 // (Config.ComDriver 2). A door uses the port interface instead. Nothing
 // here ends the run.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr std::uint16_t UartRingSlots = 8193;
@@ -21,6 +22,8 @@ unsigned char UartRead();
 // Sends one byte once CTS and the transmitter allow (held while the caller
 // sent XOFF); gives the line up after the wait limit.
 void UartSend(unsigned char b);
+// Each byte as UartSend sends it, in order.
+void UartSendBytes(const unsigned char* bytes, std::size_t n);
 // Modem status: carrier detect, ring indicator.
 bool UartCarrier();
 bool UartRing();

@@ -26,6 +26,7 @@ Machine::Machine() { bus.Map(PicCommandPort, 2, &pic); }
 
 Machine::~Machine() {
     if (BoundMachineSlot == this) BoundMachineSlot = nullptr;
+    if (holdingUart_ != nullptr) holdingUart_->HandOnHeld();
 }
 
 bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int irq, std::string& error) {
@@ -38,7 +39,10 @@ bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int 
         return false;
     }
     Port& p = ports_[com - 1];
-    if (p.uart != nullptr) bus.Unmap(p.uart.get());
+    if (p.uart != nullptr) {
+        p.uart->HandOnHeld();
+        bus.Unmap(p.uart.get());
+    }
     p = Port{};
     NoteUarts();
     if (base < 0) base = ComStandardBase(com);
@@ -53,6 +57,8 @@ bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int 
     }
     auto uart = std::make_unique<UartModel>(line.get());
     uart->WatchRequests(&requestCount_);
+    // The machine owns the line and hands it out only through Line.
+    uart->HoldTransmitBytes(&holdingUart_);
     if (!bus.Map(static_cast<std::uint16_t>(base), UartReg::Count, uart.get())) {
         error = "another device answers at base " + Hex(unsigned(base));
         return false;
@@ -71,7 +77,7 @@ void Machine::NoteUarts() {
     for (int i = 0; i < ComPortCount; ++i)
         if (ports_[i].uart != nullptr) withUart_[uartCount_++] = static_cast<std::uint8_t>(i);
     fastUart_ = uartCount_ > 0 ? ports_[withUart_[0]].uart.get() : nullptr;
-    fastBase_ = uartCount_ > 0 ? ports_[withUart_[0]].base : 0;
+    fastBase_ = uartCount_ > 0 ? ports_[withUart_[0]].base : NoFastBase;
 }
 
 // Lines sharing an IRQ are wired together: the line is up while any is.
@@ -111,6 +117,7 @@ std::uint8_t Machine::BusIn(std::uint16_t port) { return bus.In(port); }
 void Machine::BusOut(std::uint16_t port, std::uint8_t value) { bus.Out(port, value); }
 
 bool Machine::Wait(int hostMs) {
+    if (holdingUart_ != nullptr) holdingUart_->HandOnHeld();
     if (waitHook == nullptr) return false;
     waitHook(hostMs);
     return endRequested == nullptr || !endRequested();

@@ -29,7 +29,14 @@ public:
     // one-line message when com, base or irq cannot be used or another
     // device already answers at that address.
     bool AttachLine(int com, std::unique_ptr<HostLine> line, int base, int irq, std::string& error);
-    HostLine* Line(int com) const { return com >= 1 && com <= ComPortCount ? ports_[com - 1].line.get() : nullptr; }
+    // The line of COM port com, with every byte its UART took already in
+    // it: the machine owns the line, and whoever uses it (a pump, a wait, a
+    // look at its room or signals) gets it here, after the chip's holding
+    // area (UartModel::HoldTransmitBytes) was handed on.
+    HostLine* Line(int com) {
+        if (holdingUart_ != nullptr) holdingUart_->HandOnHeld();
+        return com >= 1 && com <= ComPortCount ? ports_[com - 1].line.get() : nullptr;
+    }
     UartModel* Uart(int com) const { return com >= 1 && com <= ComPortCount ? ports_[com - 1].uart.get() : nullptr; }
 
     // Delivers every interrupt that is due: a device requests it, the
@@ -43,7 +50,7 @@ public:
     // quietAt_ is set only with one UART, and every attach bumps the
     // counter, so an equal counter alone says that nothing can be due.
     int DeliverInterrupts() {
-        if (!interruptFlag || requestCount_ == quietAt_) return 0;
+        if (requestCount_ == quietAt_ || !interruptFlag) return 0;
         if (uartCount_ == 1 && !fastUart_->InterruptRaised()) {
             pic.SetRequests(0);
             if (fastUart_->RequestsTracked()) quietAt_ = requestCount_;
@@ -52,14 +59,16 @@ public:
         return DeliverDue();
     }
 
-    // The UART model whose registers hold port, found without the bus: the
-    // first attached port's (the one a door drives); nullptr for every
-    // other port, which goes through the bus. UART ranges never overlap
-    // another device, so the answer is the bus's own.
-    UartModel* UartAt(std::uint16_t port, std::uint16_t& offset) const {
-        offset = static_cast<std::uint16_t>(port - fastBase_);
-        return offset < UartReg::Count ? fastUart_ : nullptr;
+    // Whether port is a register of the first attached port's UART (the one
+    // a door drives), found without the bus, and which one; every other port
+    // goes through the bus. UART ranges never overlap another device, so the
+    // answer is the bus's own. Without a UART, fastBase_ lies past every port.
+    bool AtFastUart(std::uint16_t port, std::uint16_t& offset) const {
+        std::uint32_t at = std::uint32_t{port} - fastBase_;
+        offset = static_cast<std::uint16_t>(at);
+        return at < UartReg::Count;
     }
+    UartModel& FastUart() const { return *fastUart_; }
 
     // A port access that no UART's fast path answers: through the bus.
     std::uint8_t BusIn(std::uint16_t port);
@@ -88,13 +97,17 @@ private:
     std::uint8_t RequestLines();
     int DeliverDue();
     void NoteUarts();
+
     std::array<Port, ComPortCount> ports_;
     // The ports with a UART model, so that the look for a request on every
     // register access visits only those.
     std::array<std::uint8_t, ComPortCount> withUart_{};
     int uartCount_ = 0;
     UartModel* fastUart_ = nullptr;
-    std::uint16_t fastBase_ = 0;
+    // The UART whose transmit holding area may hold bytes (at most one).
+    UartModel* holdingUart_ = nullptr;
+    static constexpr std::uint32_t NoFastBase = 0x10000;
+    std::uint32_t fastBase_ = NoFastBase;
     // Bumped by the UARTs (see UartModel::WatchRequests) and at every attach;
     // quietAt_ is its value at the last look that found the only UART quiet.
     std::uint64_t requestCount_ = 0;
@@ -113,8 +126,7 @@ inline Machine* BoundMachine() { return BoundMachineSlot; }
     Machine* m = BoundMachine();
     if (m == nullptr) return UnmappedPortValue;
     std::uint16_t offset;
-    UartModel* uart = m->UartAt(port, offset);
-    std::uint8_t v = uart != nullptr ? uart->Read(offset) : m->BusIn(port);
+    std::uint8_t v = m->AtFastUart(port, offset) ? m->FastUart().Read(offset) : m->BusIn(port);
     m->DeliverInterrupts();
     return v;
 }
@@ -123,7 +135,7 @@ inline Machine* BoundMachine() { return BoundMachineSlot; }
     Machine* m = BoundMachine();
     if (m == nullptr) return;
     std::uint16_t offset;
-    if (UartModel* uart = m->UartAt(port, offset)) uart->Write(offset, value);
+    if (m->AtFastUart(port, offset)) m->FastUart().Write(offset, value);
     else m->BusOut(port, value);
     m->DeliverInterrupts();
 }

@@ -1,6 +1,8 @@
 // The 8250/16450 UART model: register file and line side.
 #include "platform/hw/uartmodel.h"
 
+#include <algorithm>
+
 #include "platform/line/line.h"
 #include "platform/line/stream_line.h"
 
@@ -45,12 +47,59 @@ void UartModel::WatchRequests(std::uint64_t* counter) {
     if (stream_ != nullptr) stream_->CountArrivalsIn(counter);
 }
 
-bool UartModel::PumpForRoom() {
-    line_->Pump();
-    return LineHasRoom();
+// The room after the held bytes, from the line itself: what was held goes
+// to the line first. With room, on a line that is on without modem signals
+// and was last sampled so, the chip holds from now on. Until the next
+// hand-on nothing but the chip uses the line (the machine hands it out only
+// after HandOnHeld), and the chip only adds the bytes it holds: so the
+// line's inputs stay what that sample found (the modem status read answers
+// from it), and the room goes down only by what is held. The holding limit
+// is set from the line's room S (SendRoom: the bytes it takes before it
+// must pump). A byte spends
+// at most one step of S, except that the first byte after a CR (its NUL)
+// or the last byte of a clear screen for a UTF-8 caller (the cursor home
+// after it) may spend one wire byte more, once, the step before it having
+// spent less. So after S - 2 bytes of any kind at least one step is left,
+// which is THRE on; the limit keeps one more in hand.
+constexpr std::size_t HoldMargin = 3;
+
+bool UartModel::RoomFromLine() {
+    HandOnHeld();
+    if (!LineHasRoom()) return false;
+    constexpr std::uint8_t OnInputs = MsrCts | MsrDsr | MsrDcd;
+    if (holder_ == nullptr || !sentDirect_ || stream_ == nullptr || Loopback() || !stream_->OnWithoutModem() ||
+        !msrSampled_ || msrLast_ != OnInputs)
+        return true;
+    std::size_t room = stream_->SendRoom();
+    if (room <= HoldMargin) return true;
+    if (*holder_ != nullptr) (*holder_)->HandOnHeld();
+    holdLimit_ = static_cast<std::uint16_t>(std::min<std::size_t>(HoldCapacity, room - HoldMargin));
+    *holder_ = this;
+    return true;
 }
 
+bool UartModel::PumpForRoom() {
+    line_->Pump();
+    return RoomFromLine();
+}
+
+void UartModel::SendHeld() {
+    std::uint16_t n = heldCount_;
+    heldCount_ = 0;
+    line_->Send(held_, n);
+}
+
+std::uint8_t UartModel::LineModemInputs() {
+    // A line's signals may depend on what it was sent (a listening line's
+    // carrier once the door has sent).
+    HandOnHeld();
+    return line_->ModemInputs();
+}
+
+// The registers other than the per-byte ones: each may change or reveal
+// what the line was given, so the held bytes go to the line first.
 std::uint8_t UartModel::ReadRegister(std::uint16_t offset) {
+    HandOnHeld();
     bool dlab = (lcr_ & LcrDlab) != 0;
     switch (offset) {
     case UartReg::Data: return dlab ? static_cast<std::uint8_t>(divisor_ & 0xFF) : ReadData();
@@ -66,6 +115,7 @@ std::uint8_t UartModel::ReadRegister(std::uint16_t offset) {
 }
 
 void UartModel::WriteRegister(std::uint16_t offset, std::uint8_t value) {
+    HandOnHeld();
     bool dlab = (lcr_ & LcrDlab) != 0;
     switch (offset) {
     case UartReg::Data:
@@ -114,7 +164,7 @@ std::uint8_t UartModel::PendingSource() {
     if ((ier_ & IerLineStatus) && (lsrErrors_ & LsrErrors)) return IirLineStatus;
     if ((ier_ & IerReceived) && DataReady()) return IirReceived;
     if (ier_ & IerTransmit) {
-        if (line_ != nullptr && !Loopback()) NoteRoom(LineHasRoom());
+        if (line_ != nullptr && !Loopback()) NoteRoom(RoomNow());
         if (transmitPending_) return IirTransmit;
     }
     if (ier_ & IerModemStatus) {

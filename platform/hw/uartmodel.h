@@ -92,6 +92,26 @@ public:
     // counted, and such a setting is looked at on every access.
     bool RequestsTracked() const { return raiseOnInput_ != nullptr || !(mcr_ & UartBit::McrOut2) || ier_ == 0; }
 
+    // The transmit holding area: the machine that owns the line lets the
+    // chip keep the bytes written to THR and hand them to the line in runs.
+    // Held bytes are part of the line as far as anyone can tell: the room
+    // answer (THRE) counts them, every register path but the per-byte ones
+    // hands them on first, and so must anything else that uses the line
+    // (the machine does it in Line). Without this call nothing is held.
+    // *holder is the one chip of the machine that may hold bytes now (null:
+    // none): a chip that begins to hold hands on the one before it.
+    void HoldTransmitBytes(UartModel** holder) { holder_ = holder; }
+    // Hands the held bytes to the line; the room after them is asked of the
+    // line again at the next status read.
+    void HandOnHeld() {
+        if (holdLimit_ == 0) return;  // nothing held (heldCount_ <= holdLimit_)
+        if (heldCount_ != 0) SendHeld();
+        holdLimit_ = 0;
+        *holder_ = nullptr;
+    }
+    // The most bytes ever held at once.
+    static constexpr std::uint16_t HoldCapacity = 256;
+
     // Register state, for tests and for the driver of the machine.
     std::uint8_t ModemControl() const { return mcr_; }
     std::uint8_t LineControl() const { return lcr_; }
@@ -109,7 +129,8 @@ private:
     std::uint8_t LineStatus();
     std::uint8_t ModemStatus();
     void SampleModem();
-    std::uint8_t ModemInputs() const;
+    std::uint8_t ModemInputs();
+    [[gnu::noinline]] std::uint8_t LineModemInputs();
     void WriteLineControl(std::uint8_t value);
     void WriteModemControl(std::uint8_t value);
     bool DataReady() const {
@@ -121,8 +142,13 @@ private:
     // (every host line the machine opens); line_ is not null here.
     bool LineHasRoom() const;
     void LineSend(std::uint8_t b);
+    // Room for the next byte after the held ones: RoomNow without pumping,
+    // TransmitRoom pumping once when there is none.
+    bool RoomNow() { return heldCount_ < holdLimit_ || RoomFromLine(); }
     bool TransmitRoom();
+    [[gnu::noinline]] bool RoomFromLine();
     [[gnu::noinline]] bool PumpForRoom();
+    [[gnu::noinline]] void SendHeld();
     bool Loopback() const { return (mcr_ & UartBit::McrLoop) != 0; }
 
     HostLine* line_;
@@ -155,6 +181,20 @@ private:
     std::uint8_t msrLast_ = 0;      // modem inputs at the last MSR read
     bool msrSampled_ = false;
     std::uint8_t msrDelta_ = 0;  // delta bits not yet read
+    // The transmit holding area (HoldTransmitBytes). holdLimit_ is how many
+    // bytes it may hold with THRE still on; RoomFromLine sets it from the
+    // line's room right after handing on what was held, and every hand-on
+    // clears it; *holder_ is this chip exactly while holdLimit_ is not 0.
+    // While heldCount_ < holdLimit_ the room answer is known without asking
+    // the line. It stays 0 in loopback, on a line that is no StreamLine or
+    // is not on without modem signals, and until the chip has sent its first
+    // byte itself (which settles the line's character set, and with it the
+    // room a byte takes).
+    UartModel** holder_ = nullptr;
+    bool sentDirect_ = false;
+    std::uint16_t heldCount_ = 0;
+    std::uint16_t holdLimit_ = 0;
+    std::uint8_t held_[HoldCapacity];
     // The loopback path holds its byte in the chip itself.
     bool loopReady_ = false;
     std::uint8_t loopByte_ = 0;

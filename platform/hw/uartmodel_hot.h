@@ -16,13 +16,13 @@
     else line_->Send(&b, 1);
 }
 
-// Room in the line's send buffer. A full buffer is pumped once before the
-// chip reports it busy, so a driver polling this bit always makes progress
-// as fast as the host takes the bytes.
+// Room in the line's send buffer after the held bytes. A full buffer is
+// pumped once before the chip reports it busy, so a driver polling this bit
+// always makes progress as fast as the host takes the bytes.
 [[gnu::always_inline]] inline bool UartModel::TransmitRoom() {
+    if (heldCount_ < holdLimit_) return true;
     if (Loopback() || line_ == nullptr) return true;
-    if (LineHasRoom()) return true;
-    return PumpForRoom();
+    return RoomFromLine() || PumpForRoom();
 }
 
 [[gnu::always_inline]] inline void UartModel::NoteRoom(bool room) {
@@ -31,6 +31,13 @@
 }
 
 [[gnu::always_inline]] inline void UartModel::WriteData(std::uint8_t value) {
+    // The usual byte: into the holding area, with room after it known.
+    if (heldCount_ < holdLimit_) {
+        held_[heldCount_++] = value;
+        transmitPending_ = true;
+        roomLast_ = true;
+        return;
+    }
     transmitPending_ = false;
     if (Loopback()) {
         // A byte arriving while the last one is unread overruns it.
@@ -38,7 +45,9 @@
         loopByte_ = value;
         loopReady_ = true;
     } else if (line_ != nullptr) {
+        HandOnHeld();
         LineSend(value);
+        sentDirect_ = true;
     }
     bool room = TransmitRoom();
     // The byte moves on at once, so the holding register is empty again.
@@ -58,7 +67,7 @@
 
 // CTS, DSR, RI, DCD in the upper nibble (where the line's LineInput bits
 // are); in loopback they are RTS, DTR, OUT1 and OUT2.
-[[gnu::always_inline]] inline std::uint8_t UartModel::ModemInputs() const {
+[[gnu::always_inline]] inline std::uint8_t UartModel::ModemInputs() {
     std::uint8_t v = 0;
     if (Loopback()) {
         if (mcr_ & UartBit::McrRts) v |= UartBit::MsrCts;
@@ -69,7 +78,7 @@
     }
     if (line_ == nullptr) return 0;
     if (stream_ != nullptr && stream_->OnWithoutModem()) return UartBit::MsrCts | UartBit::MsrDsr | UartBit::MsrDcd;
-    return line_->ModemInputs();
+    return LineModemInputs();
 }
 
 // Changes of the modem inputs since the last look latch the delta bits.
@@ -87,7 +96,9 @@
 }
 
 [[gnu::always_inline]] inline std::uint8_t UartModel::ModemStatus() {
-    SampleModem();
+    // While the chip holds bytes, the line's inputs are still what the
+    // last sample found (RoomFromLine).
+    if (holdLimit_ == 0) SampleModem();
     std::uint8_t v = msrLast_ | msrDelta_;
     msrDelta_ = 0;
     return v;

@@ -1,10 +1,12 @@
 // The 8250 model's registers as a driver sees them, over a scripted line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/hw/pcmachine.h"
@@ -482,6 +484,142 @@ TEST(UartModel, QuickInterruptAnswerFollowsEveryWriteOfTheSetting) {
     }
     BindMachine(nullptr);
     close(sv[1]);
+}
+
+// A line over one end of a socket pair whose send buffer the test has
+// filled, so that no pump moves a byte until the far end reads; the far end
+// then reads everything up to end of file (when the line is closed).
+struct FullSocketLine {
+    int far = -1;
+    std::size_t filler = 0;  // bytes the test wrote ahead of the line's
+    std::unique_ptr<HostLine> line;
+    std::string received;
+    std::thread reader;
+
+    explicit FullSocketLine(LineSettings settings) {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return;
+        far = sv[1];
+        fcntl(sv[0], F_SETFL, O_NONBLOCK);
+        char block[4096] = {};
+        for (ssize_t n; (n = write(sv[0], block, sizeof block)) > 0;) filler += static_cast<std::size_t>(n);
+        fcntl(sv[0], F_SETFL, 0);
+        settings.type = "nullmodem";
+        settings.socketFd = sv[0];
+        std::string error;
+        line = OpenHostLine(settings, error);
+    }
+    void StartReading() {
+        reader = std::thread([this] {
+            char buf[65536];
+            for (ssize_t n; (n = read(far, buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+        });
+    }
+    // What the caller got after the test's filler.
+    std::string Finish() {
+        reader.join();
+        close(far);
+        return received.size() >= filler ? received.substr(filler) : std::string();
+    }
+};
+
+// The chip's transmit holding area belongs to the line as far as anyone can
+// tell. A driver sends byte after byte (modem status, line status, THR) to a
+// line whose caller takes nothing, beside a reference line of the same kind
+// that gets each byte at once: at every byte the modem inputs and THRE are
+// the reference's, up to the byte where its buffer is full (after the one
+// pump the chip makes for room); the line the machine hands out has the
+// reference's room whenever asked (here every 1000th byte, so that what is
+// held runs up to its limit in between), and the caller gets the same
+// bytes. Bytes that spend more than one wire byte: CR (NUL after it), FFh
+// (doubled), a CP437 glyph (three bytes of UTF-8), a clear screen (a cursor
+// home after it for UTF-8).
+TEST(UartModel, HeldBytesAreTheLinesAsFarAsAnyoneCanTell) {
+    struct Case {
+        const char* name;
+        bool telnet, utf8;
+    } cases[] = {{"raw", false, false}, {"telnet", true, false}, {"utf8", false, true}, {"telnet utf8", true, true}};
+    // A mix, and runs of the bytes that spend the most (each started at
+    // every byte of the run, so that some hold begins on the costliest).
+    const std::string patterns[] = {
+        {'a', '\r', '\xFF', '\xC4', '\r', '\n', '\x1B', '[', '2', 'J', 'b', '\r', '\xFF', 'c'},
+        {'\r', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF'},
+        {'\x1B', '[', '2', 'J', '\xC4', '\xC4', '\xC4', '\xC4', '\xC4'},
+    };
+    constexpr std::uint16_t Base = 0x3F8;
+    for (const Case& c : cases)
+        for (const std::string& pattern : patterns)
+            for (std::size_t start = 0; start < pattern.size(); ++start) {
+                SCOPED_TRACE(::testing::Message() << c.name << ", pattern of " << pattern.size() << " from " << start);
+                LineSettings settings;
+                settings.telnet = c.telnet;
+                settings.utf8 = c.utf8;
+                settings.utf8Given = true;
+                FullSocketLine chipSide(settings), reference(settings);
+                ASSERT_TRUE(chipSide.line && reference.line);
+                HostLine& ref = *reference.line;
+                auto machine = std::make_unique<Machine>();
+                std::string error;
+                ASSERT_TRUE(machine->AttachLine(1, std::move(chipSide.line), -1, -1, error)) << error;
+                BindMachine(machine.get());
+                std::size_t sent = 0;
+                for (; sent < 1000000; ++sent) {
+                    ASSERT_EQ(PortIn(Base + ModemStatus) & 0xF0, ref.ModemInputs()) << "at byte " << sent;
+                    const bool thre = (PortIn(Base + LineStatus) & LsrTransmitEmpty) != 0;
+                    if (ref.SendRoom() == 0) ref.Pump();
+                    ASSERT_EQ(thre, ref.SendRoom() > 0) << "at byte " << sent;
+                    if (!thre) break;
+                    const auto b = static_cast<std::uint8_t>(pattern[(start + sent) % pattern.size()]);
+                    PortOut(Base + Data, b);
+                    ref.Send(&b, 1);
+                    if (sent % 1000 == 999) {
+                        ASSERT_EQ(machine->Line(1)->SendRoom(), ref.SendRoom()) << "at byte " << sent;
+                    }
+                }
+                EXPECT_GT(sent, 1000u) << "the buffer filled";
+                EXPECT_LT(sent, 1000000u) << "the buffer never filled";
+                chipSide.StartReading();
+                reference.StartReading();
+                machine->Line(1)->Drain();
+                ref.Drain();
+                BindMachine(nullptr);
+                machine.reset();  // closes the line: the caller's end of file
+                reference.line.reset();
+                const std::string got = chipSide.Finish(), want = reference.Finish();
+                EXPECT_EQ(got.size(), want.size());
+                EXPECT_TRUE(got == want);
+            }
+}
+
+// While the chip holds bytes its modem status answers from its last look
+// at the line; a caller who hangs up meanwhile is seen at the first look
+// after the line was used (here a pump), with the change latched.
+TEST(UartModel, HangUpDuringAHoldIsSeenAfterTheLineIsUsed) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    LineSettings settings;
+    settings.type = "nullmodem";
+    settings.socketFd = sv[0];
+    std::string error;
+    std::unique_ptr<HostLine> owned = OpenHostLine(settings, error);
+    ASSERT_TRUE(owned) << error;
+    Machine machine;
+    ASSERT_TRUE(machine.AttachLine(1, std::move(owned), -1, -1, error)) << error;
+    BindMachine(&machine);
+    constexpr std::uint16_t Base = 0x3F8;
+    constexpr std::uint8_t On = MsrCts | MsrDsr | MsrDcd;
+    for (char b : std::string("held bytes")) {
+        ASSERT_EQ(PortIn(Base + ModemStatus) & 0xF0, On);
+        ASSERT_TRUE(PortIn(Base + LineStatus) & LsrTransmitEmpty);
+        PortOut(Base + Data, static_cast<std::uint8_t>(b));
+    }
+    close(sv[1]);
+    EXPECT_EQ(PortIn(Base + ModemStatus), On) << "nothing has looked at the line yet";
+    machine.Line(1)->Pump();
+    const std::uint8_t msr = PortIn(Base + ModemStatus);
+    EXPECT_EQ(msr & 0xF0, machine.Line(1)->ModemInputs());
+    EXPECT_EQ(msr & (MsrDcd | MsrDeltaDcd), MsrDeltaDcd);
+    BindMachine(nullptr);
 }
 
 TEST(UartModel, ScratchRegisterKeepsItsByte) {
