@@ -50,6 +50,13 @@ Registers Call(int port, std::uint8_t function, std::uint8_t data = 0) {
     return r;
 }
 
+// The call made for every character sent: AX and DX are all it uses, so it
+// goes without a block to the service's quick entry (the same call to a
+// service without one).
+[[gnu::always_inline]] inline void SendCall(int port, std::uint8_t b) {
+    IntrAxDx(FossilInterrupt, static_cast<std::uint16_t>(FnSend << 8 | b), static_cast<std::uint16_t>(port - 1));
+}
+
 }  // namespace
 
 std::uint8_t FossilLineCode(unsigned long speed, int dataBits, char parity, int stopBits) {
@@ -85,10 +92,10 @@ bool FossilCharReady(int port) { return Call(port, FnPeek).ax != NothingWaiting;
 
 unsigned char FossilRead(int port) { return Call(port, FnReceive).al(); }
 
-void FossilSendChar(int port, unsigned char b) { Call(port, FnSend, b); }
+void FossilSendChar(int port, unsigned char b) { SendCall(port, b); }
 
 void FossilSendText(int port, const Str255& text) {
-    for (char c : text.view()) FossilSendChar(port, static_cast<unsigned char>(c));
+    for (char c : text.view()) SendCall(port, static_cast<unsigned char>(c));
 }
 
 void FossilSendLine(int port, const Str255& text) {

@@ -168,8 +168,8 @@ void PurgeInput(HostLine& line, PortState& state) {
 unsigned long FossilCodeSpeed(std::uint8_t lineCode) { return CodeSpeeds[lineCode >> 5]; }
 
 void InstallFossilService() {
-    for (PortState& p : Ports) p.line = nullptr;
-    SetSoftwareInterrupt(0x14, FossilServiceInterrupt);
+    for (PortState& p : Ports) p.line = p.stream = nullptr;
+    SetSoftwareInterrupt(0x14, FossilServiceInterrupt, FossilQuickCall);
 }
 
 // Function 01h, the call made for every character sent: on a StreamLine
@@ -220,23 +220,34 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
     else SendFunction(*state.line, state, r);
 }
 
-// Function 01h in the usual case, which costs no call: a line without modem
-// signals with its caller on, nothing received to take in, output not held,
-// a byte that goes on the wire as it is with room left after it. The
-// status after it is then the general path's without asking: carrier on,
-// room left for one more. False, with nothing done, in any other case.
-bool QuickSend(PortState& state, Registers& r) {
-    StreamLine* line = state.stream;
-    if (line == nullptr || state.outputHeld || line->InputCount() > 0 || !line->OnWithoutModem()) return false;
-    if (!line->SendAsIs(r.al())) return false;  // room is left after it
-    assert(line->SendRoom() > 0 && line->OnWithoutModem());
-    r.ax = StatusAlways | StatusRoom | StatusEmpty | StatusCarrier | (state.received.Empty() ? 0 : StatusDataReady);
-    return true;
-}
-
-void FossilServiceInterrupt(Registers& r) {
+// Every call the quick send does not take: the port's state, then the function.
+[[gnu::noinline]] void GeneralCall(Registers& r) {
     PortState* port = StateOf(r);
     if (port == nullptr) return;
     if (r.ah() != 0x01) return OtherFunction(*port, r);
-    if (!QuickSend(*port, r)) SendFunctionAnyCase(*port, r);
+    SendFunctionAnyCase(*port, r);
+}
+
+// Function 01h in the usual case, without the register block and without
+// any call: the port's state tied to the machine's line, a line without
+// modem signals with its caller on, nothing received to take in, output
+// not held, a byte that goes on the wire as it is with room left after it.
+// AX after it is then the general path's status without asking: carrier
+// on, room left. -1, with nothing done, in any other case.
+int FossilQuickCall(const Machine& m, std::uint16_t ax, std::uint16_t dx) {
+    if ((ax & 0xFF00) != 0x0100 || dx >= ComPortCount) return -1;
+    PortState& state = Ports[dx];
+    StreamLine* line = state.stream;
+    if (line == nullptr || m.Line(dx + 1) != state.line || state.outputHeld || line->InputCount() > 0 ||
+        !line->SendAsIsWithoutModem(static_cast<std::uint8_t>(ax)))
+        return -1;
+    assert(line->SendRoom() > 0 && line->OnWithoutModem());
+    return StatusAlways | StatusRoom | StatusEmpty | StatusCarrier | (state.received.Empty() ? 0 : StatusDataReady);
+}
+
+void FossilServiceInterrupt(Registers& r) {
+    const Machine* m = BoundMachine();
+    int ax = m != nullptr ? FossilQuickCall(*m, r.ax, r.dx) : -1;
+    if (ax >= 0) r.ax = static_cast<std::uint16_t>(ax);
+    else GeneralCall(r);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct Registers;
+class Machine;
 
 constexpr std::uint16_t FossilSignature = 0x1954;
 constexpr std::uint8_t FossilRevision = 5;
@@ -15,6 +16,8 @@ constexpr std::uint8_t FossilHighestFunction = 0x0C;
 // Installs the service as software interrupt 14h of the bound machine.
 void InstallFossilService();
 void FossilServiceInterrupt(Registers& r);
+// Its quick entry (IntrAxDx): function 01h in the usual case.
+int FossilQuickCall(const Machine& m, std::uint16_t ax, std::uint16_t dx);
 
 // Speed of the line parameter code of function 00h (AL bits 7..5).
 unsigned long FossilCodeSpeed(std::uint8_t lineCode);

@@ -15,6 +15,22 @@ void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
     if (Machine* m = BoundMachine()) m->vectors[vector] = handler;
 }
 
-void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service) {
-    if (Machine* m = BoundMachine()) m->softwareInterrupts[n] = service;
+void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service, QuickSoftwareInterrupt quick) {
+    Machine* m = BoundMachine();
+    if (m == nullptr) return;
+    m->softwareInterrupts[n] = service;
+    if (quick != nullptr) {
+        m->quickVector = n;
+        m->quickService = quick;
+    } else if (m->quickVector == n) {
+        m->quickService = nullptr;
+    }
+}
+
+std::uint16_t IntrAxDxWithBlock(std::uint8_t n, std::uint16_t ax, std::uint16_t dx) {
+    Registers r{};
+    r.ax = ax;
+    r.dx = dx;
+    Intr(n, r);
+    return r.ax;
 }

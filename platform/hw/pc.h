@@ -20,6 +20,11 @@ struct Registers {
 
 using InterruptHandler = void (*)();
 using SoftwareInterrupt = void (*)(Registers&);
+// A service's answer to a call that uses AX and DX only (IntrAxDx) on the
+// bound machine: AX after the call, or -1 when the call needs the service
+// with the block.
+class Machine;
+using QuickSoftwareInterrupt = int (*)(const Machine& m, std::uint16_t ax, std::uint16_t dx);
 
 // A driver sends each byte with a handful of these; they are inline
 // (platform/hw/pcmachine.h), the usual case costing a few instructions.
@@ -33,7 +38,14 @@ inline void EnableInterrupts();
 // register block; an interrupt without a service leaves the block as it was.
 // Inline too: the FOSSIL driver makes one call per character.
 inline void Intr(std::uint8_t n, Registers& r);
-// Installs the service of software interrupt n (the BIOS and the FOSSIL).
-void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service);
+// Intr with a cleared register block but for AX and DX, for a call that
+// uses those only (the FOSSIL's send-character function, made for every
+// character); returns AX after the call. A service's quick entry answers
+// the usual case without the block.
+inline std::uint16_t IntrAxDx(std::uint8_t n, std::uint16_t ax, std::uint16_t dx);
+// Installs the service of software interrupt n (the BIOS and the FOSSIL)
+// with its quick entry, if it has one; another service installed later
+// takes every call, quick or not.
+void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service, QuickSoftwareInterrupt quick = nullptr);
 
 #include "platform/hw/pcmachine.h"  // the inline definitions

@@ -83,6 +83,9 @@ public:
     Pic pic;
     std::array<InterruptHandler, 256> vectors{};
     std::array<SoftwareInterrupt, 256> softwareInterrupts{};
+    // The quick entry of one service (the FOSSIL's), for IntrAxDx.
+    std::uint8_t quickVector = 0;
+    QuickSoftwareInterrupt quickService = nullptr;
     bool interruptFlag = true;
     void (*waitHook)(int hostMs) = nullptr;
     bool (*endRequested)() = nullptr;
@@ -144,6 +147,18 @@ inline Machine* BoundMachine() { return BoundMachineSlot; }
     Machine* m = BoundMachine();
     if (m == nullptr) return;
     if (SoftwareInterrupt service = m->softwareInterrupts[n]) service(r);
+}
+
+// IntrAxDx when the quick entry does not answer: the block, through Intr.
+std::uint16_t IntrAxDxWithBlock(std::uint8_t n, std::uint16_t ax, std::uint16_t dx);
+
+[[gnu::always_inline]] inline std::uint16_t IntrAxDx(std::uint8_t n, std::uint16_t ax, std::uint16_t dx) {
+    Machine* m = BoundMachine();
+    if (m != nullptr && m->quickService != nullptr && m->quickVector == n) {
+        int answer = m->quickService(*m, ax, dx);
+        if (answer >= 0) return static_cast<std::uint16_t>(answer);
+    }
+    return IntrAxDxWithBlock(n, ax, dx);
 }
 
 inline void DisableInterrupts() {

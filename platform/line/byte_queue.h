@@ -31,9 +31,13 @@ public:
         tail_ += n;
     }
     [[gnu::always_inline]] void Push(std::uint8_t b) {
-        if (tail_ == blockSize_) MakeRoom(1);
-        block_[tail_++] = b;
+        if (!EndHasRoom()) MakeRoom(1);
+        StoreAtEnd(b);
     }
+    // Whether a byte fits at the end of the block as it is (StoreAtEnd);
+    // otherwise Push moves the pending bytes first.
+    bool EndHasRoom() const { return tail_ < blockSize_; }
+    void StoreAtEnd(std::uint8_t b) { block_[tail_++] = b; }
     void Prepend(const void* data, std::size_t n) {
         if (n == 0) return;
         if (n <= head_) {

@@ -69,6 +69,10 @@ public:
     // escaping, UTF-8, the character set still to settle, the buffer
     // nearly full, no carrier): Send then does it.
     [[gnu::always_inline]] bool SendAsIs(std::uint8_t b) { return PushPlain(b); }
+    // SendAsIs on a line without modem signals with its caller on: true
+    // also says that CTS, DSR and carrier are on (OnWithoutModem), which is
+    // what the FOSSIL's quick send answers. A lost caller takes no plain push.
+    [[gnu::always_inline]] bool SendAsIsWithoutModem(std::uint8_t b) { return noModem_ && in_.fd >= 0 && PushPlain(b); }
     // One byte, as Send(&b, 1): the call a UART model makes per byte.
     [[gnu::always_inline]] void SendByte(std::uint8_t b) {
         if (!PushPlain(b)) SendSlow(&b, 1);
@@ -148,10 +152,12 @@ private:
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
     [[gnu::always_inline]] bool PushPlain(std::uint8_t b) {
-        // The fill first: TakeAsIs moves the encoder past the byte.
-        if (sent_.Size() >= plainBelow_ || (telnet_ && !telnet_->Output().TakeAsIs(b))) return false;
+        // The fill first: TakeAsIs moves the encoder past the byte. A full
+        // block end (once per block) is left to Send, which moves the bytes.
+        if (sent_.Size() >= plainBelow_ || !sent_.EndHasRoom() || (telnet_ && !telnet_->Output().TakeAsIs(b)))
+            return false;
         everSent_ = true;
-        sent_.Push(b);
+        sent_.StoreAtEnd(b);
         return true;
     }
     // Sets plainBelow_ from the send form (UTF-8, telnet, the character set

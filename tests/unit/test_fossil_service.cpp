@@ -1,8 +1,10 @@
 // The interrupt 14h FOSSIL service: register results over a scripted line.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -246,16 +248,15 @@ TEST_F(Fossil, SpeedCodeTable) {
     for (int code = 0; code < 8; ++code) EXPECT_EQ(FossilCodeSpeed(std::uint8_t(code << 5 | 0x1F)), speeds[code]);
 }
 
-// On a line the machine opens (a socket), function 01h takes a quicker
-// path in the usual case; its result is the status the general path gives
-// (function 03h right after), at every fill of the line's buffer, for
-// bytes that go as they are and bytes telnet must escape, and every byte
-// reaches the caller in order.
-TEST(FossilOnASocket, SendAnswersAsTheStatusDoes) {
-    for (bool telnet : {false, true}) {
-        SCOPED_TRACE(telnet ? "telnet" : "raw");
+// A socket line the machine opens, as COM1 of its own machine with the
+// FOSSIL installed; the caller's end is peer.
+struct SocketMachine {
+    Machine machine;
+    int peer = -1;
+    explicit SocketMachine(bool telnet) {
         int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        peer = sv[1];
         LineSettings settings;
         settings.type = "nullmodem";
         settings.socketFd = sv[0];
@@ -263,40 +264,135 @@ TEST(FossilOnASocket, SendAnswersAsTheStatusDoes) {
         settings.utf8Given = true;
         std::string error;
         std::unique_ptr<HostLine> owned = OpenHostLine(settings, error);
-        ASSERT_TRUE(owned) << error;
-        Machine machine;
-        ASSERT_TRUE(machine.AttachLine(1, std::move(owned), -1, -1, error)) << error;
+        EXPECT_TRUE(owned) << error;
+        EXPECT_TRUE(machine.AttachLine(1, std::move(owned), -1, -1, error)) << error;
         BindMachine(&machine);
         InstallFossilService();
-        std::string sent;
-        for (int i = 0; i < 40000; ++i) {
-            const std::uint8_t b = i % 97 == 0 ? 0xFF : i % 89 == 0 ? '\r' : static_cast<std::uint8_t>('a' + i % 26);
-            sent.push_back(static_cast<char>(b));
-            Registers send;
-            send.set_ah(0x01);
-            send.set_al(b);
-            Intr(0x14, send);
-            Registers status;
-            status.set_ah(0x03);
-            Intr(0x14, status);
-            ASSERT_EQ(send.ax, status.ax) << "byte " << i;
-        }
-        machine.Line(1)->Drain();
+    }
+    ~SocketMachine() {
         BindMachine(nullptr);
+        if (peer >= 0) close(peer);
+    }
+    HostLine& Line() { return *machine.Line(1); }
+    // Everything the caller has received once the line is drained.
+    std::string Received() {
+        Line().Drain();
         std::string got;
         char buf[65536];
-        shutdown(sv[0], SHUT_WR);
-        for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
-        close(sv[1]);
-        // What telnet adds: the offer first, FFh doubled, a CR not followed by LF as CR NUL.
-        std::string expected;
-        for (char c : sent) {
-            expected.push_back(c);
-            if (telnet && c == '\xFF') expected.push_back(c);
-            if (telnet && c == '\r') expected.push_back('\0');
+        pollfd p{peer, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0) {
+            ssize_t n = read(peer, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
         }
-        ASSERT_GE(got.size(), expected.size());
-        EXPECT_EQ(got.substr(got.size() - expected.size()), expected);
+        return got;
+    }
+};
+
+// Function 01h as the kit's driver makes it (IntrAxDx: AX and DX only,
+// the service's quick entry first) or with a whole register block (Intr).
+std::uint16_t SendThrough(bool axDx, std::uint8_t b) {
+    if (axDx) return IntrAxDx(0x14, static_cast<std::uint16_t>(0x0100 | b), 0);
+    Registers send;
+    send.set_ah(0x01);
+    send.set_al(b);
+    Intr(0x14, send);
+    return send.ax;
+}
+
+// On a line the machine opens (a socket), function 01h takes a quicker
+// path in the usual case, through either call; its result is the status
+// the general path gives (function 03h right after), at every fill of the
+// line's buffer, for bytes that go as they are and bytes telnet must
+// escape, and every byte reaches the caller in order.
+TEST(FossilOnASocket, SendAnswersAsTheStatusDoes) {
+    for (bool telnet : {false, true}) {
+        for (bool axDx : {false, true}) {
+            SCOPED_TRACE(std::string(telnet ? "telnet" : "raw") + (axDx ? " IntrAxDx" : " Intr"));
+            SocketMachine pc(telnet);
+            std::string sent;
+            for (int i = 0; i < 40000; ++i) {
+                const std::uint8_t b = i % 97 == 0 ? 0xFF : i % 89 == 0 ? '\r' : static_cast<std::uint8_t>('a' + i % 26);
+                sent.push_back(static_cast<char>(b));
+                const std::uint16_t ax = SendThrough(axDx, b);
+                Registers status;
+                status.set_ah(0x03);
+                Intr(0x14, status);
+                ASSERT_EQ(ax, status.ax) << "byte " << i;
+            }
+            const std::string got = pc.Received();
+            // What telnet adds: the offer first, FFh doubled, a CR not followed by LF as CR NUL.
+            std::string expected;
+            for (char c : sent) {
+                expected.push_back(c);
+                if (telnet && c == '\xFF') expected.push_back(c);
+                if (telnet && c == '\r') expected.push_back('\0');
+            }
+            ASSERT_GE(got.size(), expected.size());
+            EXPECT_EQ(got.substr(got.size() - expected.size()), expected);
+        }
+    }
+}
+
+// A service installed after the FOSSIL gets every call, those made through
+// IntrAxDx too, with a block cleared but for AX and DX.
+std::vector<Registers> Recorded;
+void Record(Registers& r) {
+    Recorded.push_back(r);
+    r.ax = 0x1234;
+}
+
+TEST(FossilOnASocket, ServiceInstalledLaterTakesEveryCall) {
+    SocketMachine pc(false);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(IntrAxDx(0x14, 0x0141, 0) & 0x2080, 0x2080);  // room and carrier
+    Recorded.clear();
+    SetSoftwareInterrupt(0x14, Record);
+    EXPECT_EQ(IntrAxDx(0x14, 0x0142, 0), 0x1234);
+    ASSERT_EQ(Recorded.size(), 1u);
+    Registers expected;
+    expected.ax = 0x0142;
+    EXPECT_EQ(std::memcmp(&Recorded[0], &expected, sizeof expected), 0);
+    InstallFossilService();
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(IntrAxDx(0x14, 0x0143, 0) & 0x2080, 0x2080);
+    EXPECT_EQ(Recorded.size(), 1u);
+    EXPECT_EQ(pc.Received(), "AACC");
+}
+
+// The caller's XOFF, arrived on the socket, holds the next byte however it
+// is sent, until the caller's XON; XON and XOFF are no input, and a byte
+// the caller typed meanwhile is kept.
+SocketMachine* HeldPc = nullptr;
+int HeldWaits = 0;
+void ReleaseOnWait(int) {
+    ++HeldWaits;
+    if (HeldWaits == 2) {
+        EXPECT_EQ(write(HeldPc->peer, "k\x11", 2), 2);
+    }
+    HeldPc->Line().Pump();
+}
+
+TEST(FossilOnASocket, CallersXoffHoldsEveryWayOfSending) {
+    for (bool axDx : {false, true}) {
+        SCOPED_TRACE(axDx ? "IntrAxDx" : "Intr");
+        SocketMachine pc(false);
+        HeldPc = &pc;
+        HeldWaits = 0;
+        pc.machine.waitHook = ReleaseOnWait;
+        SendThrough(axDx, 'a');
+        ASSERT_EQ(write(pc.peer, "\x13", 1), 1);
+        for (int i = 0; i < 100 && pc.Line().InputCount() == 0; ++i) {
+            poll(nullptr, 0, 1);
+            pc.Line().Pump();
+        }
+        SendThrough(axDx, 'b');
+        EXPECT_EQ(HeldWaits, 2);  // held through the first wait, XON at the second
+        SendThrough(axDx, 'c');
+        EXPECT_EQ(HeldWaits, 2);
+        EXPECT_EQ(pc.Received(), "abc");
+        Registers peek;
+        peek.set_ah(0x0C);
+        Intr(0x14, peek);
+        EXPECT_EQ(peek.ax, 'k');
     }
 }
 
