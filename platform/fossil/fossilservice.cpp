@@ -234,7 +234,7 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
 // not held, a byte that goes on the wire as it is with room left after it.
 // AX after it is then the general path's status without asking: carrier
 // on, room left. -1, with nothing done, in any other case.
-int FossilQuickCall(const Machine& m, std::uint16_t ax, std::uint16_t dx) {
+int FossilQuickCall(Machine& m, std::uint16_t ax, std::uint16_t dx) {
     if ((ax & 0xFF00) != 0x0100 || dx >= ComPortCount) return -1;
     PortState& state = Ports[dx];
     StreamLine* line = state.stream;
@@ -246,7 +246,7 @@ int FossilQuickCall(const Machine& m, std::uint16_t ax, std::uint16_t dx) {
 }
 
 void FossilServiceInterrupt(Registers& r) {
-    const Machine* m = BoundMachine();
+    Machine* m = BoundMachine();
     int ax = m != nullptr ? FossilQuickCall(*m, r.ax, r.dx) : -1;
     if (ax >= 0) r.ax = static_cast<std::uint16_t>(ax);
     else GeneralCall(r);

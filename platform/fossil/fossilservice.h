@@ -17,7 +17,7 @@ constexpr std::uint8_t FossilHighestFunction = 0x0C;
 void InstallFossilService();
 void FossilServiceInterrupt(Registers& r);
 // Its quick entry (IntrAxDx): function 01h in the usual case.
-int FossilQuickCall(const Machine& m, std::uint16_t ax, std::uint16_t dx);
+int FossilQuickCall(Machine& m, std::uint16_t ax, std::uint16_t dx);
 
 // Speed of the line parameter code of function 00h (AL bits 7..5).
 unsigned long FossilCodeSpeed(std::uint8_t lineCode);

@@ -24,7 +24,7 @@ using SoftwareInterrupt = void (*)(Registers&);
 // bound machine: AX after the call, or -1 when the call needs the service
 // with the block.
 class Machine;
-using QuickSoftwareInterrupt = int (*)(const Machine& m, std::uint16_t ax, std::uint16_t dx);
+using QuickSoftwareInterrupt = int (*)(Machine& m, std::uint16_t ax, std::uint16_t dx);
 
 // A driver sends each byte with a handful of these; they are inline
 // (platform/hw/pcmachine.h), the usual case costing a few instructions.

@@ -152,12 +152,10 @@ private:
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
     [[gnu::always_inline]] bool PushPlain(std::uint8_t b) {
-        // The fill first: TakeAsIs moves the encoder past the byte. A full
-        // block end (once per block) is left to Send, which moves the bytes.
-        if (sent_.Size() >= plainBelow_ || !sent_.EndHasRoom() || (telnet_ && !telnet_->Output().TakeAsIs(b)))
-            return false;
+        // The fill first: TakeAsIs moves the encoder past the byte.
+        if (sent_.Size() >= plainBelow_ || (telnet_ && !telnet_->Output().TakeAsIs(b))) return false;
         everSent_ = true;
-        sent_.StoreAtEnd(b);
+        sent_.Push(b);
         return true;
     }
     // Sets plainBelow_ from the send form (UTF-8, telnet, the character set
