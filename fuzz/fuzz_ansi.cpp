@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "kit/console/ansi.h"
@@ -14,6 +15,7 @@
 #include "kit/console/statusline.h"
 #include "kit/session/globals.h"
 #include "kit/session/globals_internal.h"
+#include "platform/crt/console_state.h"
 #include "platform/crt/crt.h"
 #include "platform/crt/crt_internal.h"
 #include "platform/dos/dos.h"
@@ -44,6 +46,22 @@ void StartOnce() {
     DoorInfo.SecondsLeft = 3600;
 }
 
+// The screen an input starts on: a fresh one of its rows with the status
+// line drawn when it is on, the text area as the window. Each of the four
+// is made once and copied for every input that starts on it (the page
+// length does not show on the status line).
+const ScreenModel& StartScreen(int rows, int top) {
+    static std::optional<ScreenModel> made[2][2];
+    std::optional<ScreenModel>& screen = made[rows == 50][top > 1];
+    if (!screen) {
+        CrtResetModel(rows);
+        if (DoorInfo.StatusLineOn) DrawStatusLine();
+        CrtWindow(1, top, 80, rows);
+        screen = BoundScreen();
+    }
+    return *screen;
+}
+
 void Check(bool ok) {
     if (!ok) std::abort();
 }
@@ -62,16 +80,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Config.Lines25 = !fifty;
     Config.Lines50 = fifty;
     Session->ScreenLines = static_cast<std::uint8_t>(rows);
-    CrtResetModel(rows);
-    ResetAnsiState();
     const int top = DoorInfo.StatusLineOn ? 3 : 1;
-    if (DoorInfo.StatusLineOn) DrawStatusLine();
-    CrtWindow(1, top, 80, rows);
+    BoundScreen() = StartScreen(rows, top);
+    ResetAnsiState();
 
     const std::uint8_t* video = VideoMemory(ColourSegment);
     const std::size_t screenBytes = rows * RowBytes;
-    const std::vector<std::uint8_t> status(video, video + (top - 1) * RowBytes);
-    const std::vector<std::uint8_t> beyond(video + screenBytes, video + VideoMemorySize);
+    // Copies kept between inputs, so that no input allocates them.
+    static std::vector<std::uint8_t> status, beyond;
+    status.assign(video, video + (top - 1) * RowBytes);
+    beyond.assign(video + screenBytes, video + VideoMemorySize);
     auto checkBeyond = [&] { Check(std::memcmp(video + screenBytes, beyond.data(), beyond.size()) == 0); };
     for (std::size_t i = 1; i < size; ++i) {
         // The memory past the rows is large: it is compared before each byte
@@ -87,8 +105,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(status.empty() || std::memcmp(video, status.data(), status.size()) == 0);
     }
     checkBeyond();
-    // What the screen kept of this input (its transcript of lines) is freed
-    // within it, so that the leak check only runs for real leaks.
-    CrtResetModel(rows);
     return 0;
 }

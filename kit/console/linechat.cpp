@@ -83,7 +83,7 @@ void ApplyReplacements(LineChatState& st) {
         std::size_t n = w.from.size();
         std::string_view line = st.line.view();
         if (n == 0 || n > line.size()) continue;
-        if (!(UpperCase(Str255(line.substr(line.size() - n))) == w.from)) continue;
+        if (!EqualsUpperCase(line.substr(line.size() - n), w.from.view())) continue;
         EraseLeft(static_cast<std::uint8_t>(n));
         DropLast(st, n);
         st.column -= static_cast<int>(n);

@@ -171,16 +171,20 @@ void BlankStatusRows() {
 }
 
 // Column 80 does not advance, so the rest of a longer text overwrites it.
+// The write leaves the cursor where it is, so its place is followed here
+// (a move the window refuses is refused again for every column after it).
 void WriteAttrText(std::uint8_t attr, const Str255& text) {
+    int x = CrtWhereX();
+    const int y = CrtWhereY();
+    Registers r;
     for (char c : text.view()) {
-        Registers r;
         r.set_ah(0x09);
         r.set_al(static_cast<std::uint8_t>(c));
         r.set_bh(0);
         r.set_bl(attr);
         r.cx = 1;
         VideoBios(r);
-        if (CrtWhereX() < Columns) CrtGotoXY(CrtWhereX() + 1, CrtWhereY());
+        if (x < Columns) CrtGotoXY(++x, y);
     }
 }
 

@@ -132,15 +132,22 @@ Str255 StripBackslash(const Str255& path) {
 
 bool FileExists(const Str255& name) { return DosFindFirst(name.view()); }
 
-Str255 TimeText() {
-    DosDateTime t = DosNow();
-    return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+// "hh:mm:ss" cut to its first n characters, written in place: the key wait
+// asks for the time several times on every pass. The clock's fields are
+// always below 100.
+namespace {
+Str255 ClockText(std::size_t n) {
+    const DosDateTime t = DosNow();
+    const char text[8] = {char('0' + t.hour / 10),   char('0' + t.hour % 10),   ':',
+                          char('0' + t.minute / 10), char('0' + t.minute % 10), ':',
+                          char('0' + t.second / 10), char('0' + t.second % 10)};
+    return Str255(std::string_view(text, n));
 }
+}  // namespace
 
-Str255 ShortTimeText() {
-    DosDateTime t = DosNow();
-    return TwoDigits(t.hour) + ":" + TwoDigits(t.minute);
-}
+Str255 TimeText() { return ClockText(8); }
+
+Str255 ShortTimeText() { return ClockText(5); }
 
 Str255 DateText() {
     DosDateTime t = DosNow();
