@@ -111,8 +111,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineChat(1);
     Check(!CrtKeyPressed());
     Check(CrtWhereX() >= 1 && CrtWhereX() <= 80 && CrtWhereY() >= 1 && CrtWhereY() <= 25);
-    // What the screen kept of this input is freed within it, so that the
-    // leak check only runs for real leaks.
-    CrtResetModel(25);
     return 0;
 }
