@@ -58,13 +58,19 @@ double FirstByteMs(const std::string& binary, const std::string& cwd, const std:
 int main(int argc, char**) {
     BbsTree bbs(1);
     bench::WriteDoorTree(bbs, 2);
+    // The clock the tree's caller logged on by (OlmSetup's): with the
+    // machine's own clock the caller's time may be used up, and the door
+    // would go from its first screen straight to its end.
+    const RunSetup setup = OlmSetup(bbs.home, bbs.door, {});
+    const std::string clock = setup.env.at("TAVERN_CLOCK");
     if (argc > 1) {  // the door's environment, for strace or ltrace
-        std::printf("cd %s && TAVERN=%s TAVERN_CONSOLE=none TAVERN_COM1='nullmodem socket:3 telnet:0' build/olm 1\n",
-                    bbs.door.c_str(), bbs.home.c_str());
+        std::printf("cd %s && TAVERN=%s TAVERN_CONSOLE=none TAVERN_CLOCK='%s' TAVERN_COM1='nullmodem socket:3 telnet:0' "
+                    "build/olm 1\n",
+                    bbs.door.c_str(), bbs.home.c_str(), clock.c_str());
         std::fflush(stdout);
         pause();
     }
-    const std::vector<std::string> env = {"TAVERN=" + bbs.home, "TAVERN_CONSOLE=none",
+    const std::vector<std::string> env = {"TAVERN=" + bbs.home, "TAVERN_CONSOLE=none", "TAVERN_CLOCK=" + clock,
                                           "TAVERN_COM1=nullmodem socket:3 telnet:0", "PATH=/usr/bin:/bin"};
     std::vector<double> door, reference;
     for (int i = 0; i < Rounds; ++i) {
