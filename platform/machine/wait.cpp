@@ -17,6 +17,7 @@
 #include "platform/dos/dos.h"
 #include "platform/hw/pcmachine.h"
 #include "platform/line/line.h"
+#include "platform/machine/early_signals.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -245,6 +246,10 @@ void InstallHandlers() {
 void PlatformCatchSignals() {
     InstallHandlers();
     CaughtAtStart = true;
+    // What came before the C library was set up, handled as if it came now.
+    const int early = PlatformEarlySignals();
+    for (int sig : {SIGHUP, SIGTERM, SIGUSR1})
+        if (early & (1 << sig)) raise(sig);
 }
 
 void PlatformWaitSetup(bool hostConsole) {
