@@ -64,9 +64,10 @@ int main(int argc, char**) {
     const RunSetup setup = OlmSetup(bbs.home, bbs.door, {});
     const std::string clock = setup.env.at("TAVERN_CLOCK");
     if (argc > 1) {  // the door's environment, for strace or ltrace
-        std::printf("cd %s && TAVERN=%s TAVERN_CONSOLE=none TAVERN_CLOCK='%s' TAVERN_COM1='nullmodem socket:3 telnet:0' "
-                    "build/olm 1\n",
-                    bbs.door.c_str(), bbs.home.c_str(), clock.c_str());
+        std::printf(
+            "cd %s && TAVERN=%s TAVERN_CONSOLE=none TAVERN_CLOCK='%s' TAVERN_COM1='nullmodem socket:3 telnet:0' "
+            "build/olm 1\n",
+            bbs.door.c_str(), bbs.home.c_str(), clock.c_str());
         std::fflush(stdout);
         pause();
     }
