@@ -21,7 +21,7 @@ test: all
 
 # Builds and runs the benchmarks; each prints its figure, the in-run
 # reference, the budget and PASS or FAIL (docs/benchmarks.md).
-BENCHES = bench_display bench_print bench_latency bench_idle bench_hangup bench_startup bench_nodes
+BENCHES = bench_display bench_print bench_latency bench_idle bench_hangup bench_startup bench_signals bench_nodes
 bench:
 	@cmake -S . -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target olm bench_first_byte $(BENCHES)
