@@ -112,9 +112,10 @@ void GiveUpLine() {
     }
 }
 
-// The bit is usually there at the first read.
-[[gnu::always_inline]] inline bool WaitForBit(std::uint16_t reg, std::uint8_t bit) {
-    return (In(reg) & bit) != 0 || WaitLongerForBit(reg, bit);
+// The bit is usually there at the first read (of the chip at base, which
+// only UartOpen moves).
+[[gnu::always_inline]] inline bool WaitForBit(std::uint16_t base, std::uint16_t reg, std::uint8_t bit) {
+    return (PortIn(static_cast<std::uint16_t>(base + reg)) & bit) != 0 || WaitLongerForBit(reg, bit);
 }
 
 }  // namespace
@@ -229,25 +230,31 @@ namespace {
     while (Uart.outputHeld && !PlatformEndRequested() && UartCarrier()) PlatformWait(SendWaitStepMs);
 }
 
-// One byte, with the accesses the chip needs for it.
-[[gnu::always_inline]] inline void SendByte(unsigned char b) {
-    Out(RegModemControl, McrDtrRtsOut2);  // raises DTR again after a hang-up
-    if (!WaitForBit(RegModemStatus, MsrCts)) return;
-    if (!WaitForBit(RegLineStatus, LsrTransmitEmpty)) return;
+// One byte, with the accesses the chip at base needs for it; false once
+// the line has been given up (only a wait for CTS or THRE gives it up).
+[[gnu::always_inline]] inline bool SendByte(std::uint16_t base, unsigned char b) {
+    // Raises DTR again after a hang-up.
+    PortOut(static_cast<std::uint16_t>(base + RegModemControl), McrDtrRtsOut2);
+    if (!WaitForBit(base, RegModemStatus, MsrCts)) return !Uart.givenUp;
+    if (!WaitForBit(base, RegLineStatus, LsrTransmitEmpty)) return !Uart.givenUp;
     if (Uart.outputHeld) WaitWhileHeld();
     DisableInterrupts();
-    Out(RegData, b);
+    PortOut(static_cast<std::uint16_t>(base + RegData), b);
     EnableInterrupts();
+    return true;
 }
 
 }  // namespace
 
 void UartSend(unsigned char b) {
-    if (!Uart.givenUp) SendByte(b);
+    if (!Uart.givenUp) SendByte(Uart.base, b);
 }
 
 void UartSendBytes(const unsigned char* bytes, std::size_t n) {
-    for (std::size_t i = 0; i < n && !Uart.givenUp; ++i) SendByte(bytes[i]);
+    if (Uart.givenUp) return;
+    const std::uint16_t base = Uart.base;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!SendByte(base, bytes[i])) return;
 }
 
 bool UartCarrier() {

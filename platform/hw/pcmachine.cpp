@@ -24,8 +24,10 @@ std::string Hex(unsigned v) {
 
 Machine::Machine() { bus.Map(PicCommandPort, 2, &pic); }
 
+Machine::Machine(Unplugged) {}
+
 Machine::~Machine() {
-    if (BoundMachineSlot == this) BoundMachineSlot = nullptr;
+    if (BoundMachineSlot == this) BindMachine(nullptr);
     if (holdingUart_ != nullptr) holdingUart_->HandOnHeld();
 }
 
@@ -56,7 +58,7 @@ bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int 
         return false;
     }
     auto uart = std::make_unique<UartModel>(line.get());
-    uart->WatchRequests(&requestCount_);
+    uart->WatchRequests(&requestsSinceQuiet_);
     // The machine owns the line and hands it out only through Line.
     uart->HoldTransmitBytes(&holdingUart_);
     if (!bus.Map(static_cast<std::uint16_t>(base), UartReg::Count, uart.get())) {
@@ -72,7 +74,7 @@ bool Machine::AttachLine(int com, std::unique_ptr<HostLine> line, int base, int 
 }
 
 void Machine::NoteUarts() {
-    ++requestCount_;
+    ++requestsSinceQuiet_;
     uartCount_ = 0;
     for (int i = 0; i < ComPortCount; ++i)
         if (ports_[i].uart != nullptr) withUart_[uartCount_++] = static_cast<std::uint8_t>(i);
@@ -123,6 +125,14 @@ bool Machine::Wait(int hostMs) {
     return endRequested == nullptr || !endRequested();
 }
 
-Machine* BoundMachineSlot = nullptr;
+namespace {
+Machine UnpluggedMachine{Machine::Unplugged{}};
+}  // namespace
 
-void BindMachine(Machine* machine) { BoundMachineSlot = machine; }
+Machine* BoundMachineSlot = nullptr;
+Machine* PortMachineSlot = &UnpluggedMachine;
+
+void BindMachine(Machine* machine) {
+    BoundMachineSlot = machine;
+    PortMachineSlot = machine != nullptr ? machine : &UnpluggedMachine;
+}

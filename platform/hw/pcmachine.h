@@ -20,6 +20,10 @@ class HostLine;
 class Machine {
 public:
     Machine();
+    // A machine with nothing on its bus, not even the interrupt controller:
+    // what the port functions act on while no machine is bound.
+    struct Unplugged {};
+    explicit Machine(Unplugged);
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
     ~Machine();
@@ -47,13 +51,13 @@ public:
     // usual answer (interrupts off, or no device asking) is found inline:
     // with one UART, after a look that found it quiet, nothing is looked at
     // again until its line receives bytes or its interrupt setting changes.
-    // quietAt_ is set only with one UART, and every attach bumps the
-    // counter, so an equal counter alone says that nothing can be due.
+    // The count is cleared only with one UART, and every attach bumps it, so
+    // a count of 0 alone says that nothing can be due.
     int DeliverInterrupts() {
-        if (requestCount_ == quietAt_ || !interruptFlag) return 0;
+        if (requestsSinceQuiet_ == 0 || !interruptFlag) return 0;
         if (uartCount_ == 1 && !fastUart_->InterruptRaised()) {
             pic.SetRequests(0);
-            if (fastUart_->RequestsTracked()) quietAt_ = requestCount_;
+            if (fastUart_->RequestsTracked()) requestsSinceQuiet_ = 0;
             return 0;
         }
         return DeliverDue();
@@ -112,35 +116,38 @@ private:
     static constexpr std::uint32_t NoFastBase = 0x10000;
     std::uint32_t fastBase_ = NoFastBase;
     // Bumped by the UARTs (see UartModel::WatchRequests) and at every attach;
-    // quietAt_ is its value at the last look that found the only UART quiet.
-    std::uint64_t requestCount_ = 0;
-    std::uint64_t quietAt_ = ~std::uint64_t{0};
+    // cleared by a look that found the only UART quiet. A new machine has
+    // not looked.
+    std::uint64_t requestsSinceQuiet_ = 1;
 };
 
 // The machine the pc.h functions act on (nullptr: none; ports read FFh).
 void BindMachine(Machine* machine);
 extern Machine* BoundMachineSlot;
 inline Machine* BoundMachine() { return BoundMachineSlot; }
+// What the port functions and the interrupt flag act on: the bound machine,
+// or with none an unplugged one (every port reads FFh, nothing interrupts),
+// so that an access needs no test for "no machine".
+extern Machine* PortMachineSlot;
+inline Machine& PortMachine() { return *PortMachineSlot; }
 
 // The pc.h functions a driver calls for every byte. Interrupts that became
 // due are taken after the access, as the processor takes them after the
 // instruction.
 [[gnu::always_inline]] inline std::uint8_t PortIn(std::uint16_t port) {
-    Machine* m = BoundMachine();
-    if (m == nullptr) return UnmappedPortValue;
+    Machine& m = PortMachine();
     std::uint16_t offset;
-    std::uint8_t v = m->AtFastUart(port, offset) ? m->FastUart().Read(offset) : m->BusIn(port);
-    m->DeliverInterrupts();
+    std::uint8_t v = m.AtFastUart(port, offset) ? m.FastUart().Read(offset) : m.BusIn(port);
+    m.DeliverInterrupts();
     return v;
 }
 
 [[gnu::always_inline]] inline void PortOut(std::uint16_t port, std::uint8_t value) {
-    Machine* m = BoundMachine();
-    if (m == nullptr) return;
+    Machine& m = PortMachine();
     std::uint16_t offset;
-    if (m->AtFastUart(port, offset)) m->FastUart().Write(offset, value);
-    else m->BusOut(port, value);
-    m->DeliverInterrupts();
+    if (m.AtFastUart(port, offset)) m.FastUart().Write(offset, value);
+    else m.BusOut(port, value);
+    m.DeliverInterrupts();
 }
 
 [[gnu::always_inline]] inline void Intr(std::uint8_t n, Registers& r) {
@@ -161,13 +168,10 @@ std::uint16_t IntrAxDxWithBlock(std::uint8_t n, std::uint16_t ax, std::uint16_t 
     return IntrAxDxWithBlock(n, ax, dx);
 }
 
-inline void DisableInterrupts() {
-    if (Machine* m = BoundMachine()) m->interruptFlag = false;
-}
+inline void DisableInterrupts() { PortMachine().interruptFlag = false; }
 
 [[gnu::always_inline]] inline void EnableInterrupts() {
-    Machine* m = BoundMachine();
-    if (m == nullptr) return;
-    m->interruptFlag = true;
-    m->DeliverInterrupts();
+    Machine& m = PortMachine();
+    m.interruptFlag = true;
+    m.DeliverInterrupts();
 }

@@ -53,7 +53,8 @@ void UartModel::WatchRequests(std::uint64_t* counter) {
 // hand-on nothing but the chip uses the line (the machine hands it out only
 // after HandOnHeld), and the chip only adds the bytes it holds: so the
 // line's inputs stay what that sample found (the modem status read answers
-// from it), and the room goes down only by what is held. The holding limit
+// from it), the room goes down only by what is held, and the room noted
+// for the transmit interrupt stays "room". The holding limit
 // is set from the line's room S (SendRoom: the bytes it takes before it
 // must pump). A byte spends
 // at most one step of S, except that the first byte after a CR (its NUL)
@@ -75,6 +76,8 @@ bool UartModel::RoomFromLine() {
     if (*holder_ != nullptr) (*holder_)->HandOnHeld();
     holdLimit_ = static_cast<std::uint16_t>(std::min<std::size_t>(HoldCapacity, room - HoldMargin));
     *holder_ = this;
+    // Noted here once, so that the status reads while holding need not.
+    NoteRoom(true);
     return true;
 }
 

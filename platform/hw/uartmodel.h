@@ -82,8 +82,8 @@ public:
 
     // A counter bumped whenever the interrupt output could rise without a
     // register access (received bytes arrive on the line) or the interrupt
-    // setting changes; the machine skips its look while it is unchanged
-    // after a look that found nothing and RequestsTracked.
+    // setting changes; the machine clears it at a look that found nothing
+    // while RequestsTracked, and skips its look while it stays 0.
     void WatchRequests(std::uint64_t* counter);
     // Whether every way the interrupt output can rise bumps that counter:
     // with the gate off or nothing enabled it cannot rise at all; with only

@@ -58,6 +58,12 @@
 [[gnu::always_inline]] inline std::uint8_t UartModel::LineStatus() {
     std::uint8_t v = lsrErrors_;
     lsrErrors_ = 0;
+    // While the chip holds, the room is known and noted, and the received
+    // bytes are the StreamLine's (RoomFromLine).
+    if (heldCount_ < holdLimit_) {
+        if (!received_->Empty()) v |= UartBit::LsrDataReady;
+        return v | UartBit::LsrTransmitEmpty | UartBit::LsrShiftEmpty;
+    }
     if (DataReady()) v |= UartBit::LsrDataReady;
     bool room = TransmitRoom();
     NoteRoom(room);

@@ -225,3 +225,29 @@ TEST_F(Delivery, VectorFollowsTheIrqOfTheLine) {
 }
 
 }  // namespace
+
+// Without a bound machine the port functions act on nothing: every port
+// floats (FFh), writes go nowhere and no interrupt is taken; a machine that
+// goes away unbinds itself, so no access reaches it afterwards.
+TEST(Pic, WithoutAMachinePortsFloatAndNothingIsTaken) {
+    auto check = [](const char* when) {
+        for (std::uint16_t port : {0x20, 0x21, 0x3F8, 0x3FD, 0x3FE, 0x2F8, 0x0000, 0xFFFF}) {
+            PortOut(port, 0x00);
+            EXPECT_EQ(PortIn(port), UnmappedPortValue) << when << ", port " << port;
+        }
+        DisableInterrupts();
+        EnableInterrupts();
+        EXPECT_EQ(GetIntVec(0x0C), nullptr) << when;
+    };
+    BindMachine(nullptr);
+    check("never bound");
+    {
+        Machine machine;
+        std::string error;
+        ASSERT_TRUE(machine.AttachLine(1, std::make_unique<FakeLine>(), -1, -1, error)) << error;
+        BindMachine(&machine);
+        EXPECT_NE(PortIn(0x3FD), UnmappedPortValue);
+        EXPECT_NE(PortIn(0x21), UnmappedPortValue);
+    }
+    check("after the machine went away");
+}

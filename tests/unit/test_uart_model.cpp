@@ -524,32 +524,38 @@ struct FullSocketLine {
 };
 
 // The chip's transmit holding area belongs to the line as far as anyone can
-// tell. A driver sends byte after byte (modem status, line status, THR) to a
-// line whose caller takes nothing, beside a reference line of the same kind
-// that gets each byte at once: at every byte the modem inputs and THRE are
-// the reference's, up to the byte where its buffer is full (after the one
-// pump the chip makes for room); the line the machine hands out has the
-// reference's room whenever asked (here every 1000th byte, so that what is
-// held runs up to its limit in between), and the caller gets the same
-// bytes. Bytes that spend more than one wire byte: CR (NUL after it), FFh
-// (doubled), a CP437 glyph (three bytes of UTF-8), a clear screen (a cursor
-// home after it for UTF-8).
+// tell. A driver sends byte after byte (modem status, line status, now and
+// then the interrupt identification and a change of the transmit interrupt,
+// THR) to a line whose caller takes nothing, beside a chip that holds
+// nothing (no machine) on a line of the same kind, whose interrupt output is
+// looked at after every access as the machine does: every read answers
+// alike up to the byte where the buffer is full (after the one pump the
+// chip makes for room); the line the machine hands out has the reference's
+// room whenever asked (every 1000th byte, so that what is held runs up to
+// its limit in between), and the caller gets the same bytes. Bytes that
+// spend more than one wire byte: CR (NUL after it), FFh (doubled), a CP437
+// glyph (three bytes of UTF-8), a clear screen (a cursor home after it for
+// UTF-8).
 TEST(UartModel, HeldBytesAreTheLinesAsFarAsAnyoneCanTell) {
     struct Case {
         const char* name;
         bool telnet, utf8;
     } cases[] = {{"raw", false, false}, {"telnet", true, false}, {"utf8", false, true}, {"telnet utf8", true, true}};
-    // A mix, and runs of the bytes that spend the most (each started at
-    // every byte of the run, so that some hold begins on the costliest).
-    const std::string patterns[] = {
-        {'a', '\r', '\xFF', '\xC4', '\r', '\n', '\x1B', '[', '2', 'J', 'b', '\r', '\xFF', 'c'},
-        {'\r', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF'},
-        {'\x1B', '[', '2', 'J', '\xC4', '\xC4', '\xC4', '\xC4', '\xC4'},
+    // A mix, and runs of the bytes that spend the most, each started at
+    // every byte of the run, so that some hold begins on the costliest.
+    const struct Pattern {
+        std::string bytes;
+        bool everyStart;
+    } patterns[] = {
+        {{'a', '\r', '\xFF', '\xC4', '\r', '\n', '\x1B', '[', '2', 'J', 'b', '\r', '\xFF', 'c'}, false},
+        {{'\r', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF'}, true},
+        {{'\x1B', '[', '2', 'J', '\xC4', '\xC4', '\xC4', '\xC4', '\xC4'}, true},
     };
     constexpr std::uint16_t Base = 0x3F8;
     for (const Case& c : cases)
-        for (const std::string& pattern : patterns)
-            for (std::size_t start = 0; start < pattern.size(); ++start) {
+        for (const Pattern& p : patterns)
+            for (std::size_t start = 0; start < (p.everyStart ? p.bytes.size() : 1); ++start) {
+                const std::string& pattern = p.bytes;
                 SCOPED_TRACE(::testing::Message() << c.name << ", pattern of " << pattern.size() << " from " << start);
                 LineSettings settings;
                 settings.telnet = c.telnet;
@@ -558,24 +564,36 @@ TEST(UartModel, HeldBytesAreTheLinesAsFarAsAnyoneCanTell) {
                 FullSocketLine chipSide(settings), reference(settings);
                 ASSERT_TRUE(chipSide.line && reference.line);
                 HostLine& ref = *reference.line;
+                UartModel refChip(&ref);
                 auto machine = std::make_unique<Machine>();
                 std::string error;
                 ASSERT_TRUE(machine->AttachLine(1, std::move(chipSide.line), -1, -1, error)) << error;
                 BindMachine(machine.get());
                 std::size_t sent = 0;
-                for (; sent < 1000000; ++sent) {
-                    ASSERT_EQ(PortIn(Base + ModemStatus) & 0xF0, ref.ModemInputs()) << "at byte " << sent;
-                    const bool thre = (PortIn(Base + LineStatus) & LsrTransmitEmpty) != 0;
-                    if (ref.SendRoom() == 0) ref.Pump();
-                    ASSERT_EQ(thre, ref.SendRoom() > 0) << "at byte " << sent;
+                auto in = [&](std::uint16_t reg) {
+                    const std::uint8_t v = PortIn(Base + reg), want = refChip.Read(reg);
+                    refChip.InterruptRaised();
+                    EXPECT_EQ(int(v), int(want)) << "register " << reg << " at byte " << sent;
+                    return v;
+                };
+                auto out = [&](std::uint16_t reg, std::uint8_t v) {
+                    PortOut(Base + reg, v);
+                    refChip.Write(reg, v);
+                    refChip.InterruptRaised();
+                };
+                for (; sent < 1000000 && !::testing::Test::HasFailure(); ++sent) {
+                    in(ModemStatus);
+                    const bool thre = (in(LineStatus)&LsrTransmitEmpty) != 0;
+                    if (sent % 7 == 3) in(InterruptId);
+                    if (sent % 50 == 25)
+                        out(InterruptEnable, (sent / 50) % 2 ? IerReceived | IerTransmit : IerReceived);
                     if (!thre) break;
-                    const auto b = static_cast<std::uint8_t>(pattern[(start + sent) % pattern.size()]);
-                    PortOut(Base + Data, b);
-                    ref.Send(&b, 1);
+                    out(Data, static_cast<std::uint8_t>(pattern[(start + sent) % pattern.size()]));
                     if (sent % 1000 == 999) {
                         ASSERT_EQ(machine->Line(1)->SendRoom(), ref.SendRoom()) << "at byte " << sent;
                     }
                 }
+                ASSERT_FALSE(::testing::Test::HasFailure());
                 EXPECT_GT(sent, 1000u) << "the buffer filled";
                 EXPECT_LT(sent, 1000000u) << "the buffer never filled";
                 chipSide.StartReading();
