@@ -51,7 +51,7 @@ Registers Call(int port, std::uint8_t function, std::uint8_t data = 0) {
 }
 
 // The call made for every character sent: AX and DX are all it uses, so it
-// goes without a block to the service's quick entry (the same call to a
+// goes without a block to the service's AX-DX entry (the same call to a
 // service without one).
 [[gnu::always_inline]] inline void SendCall(int port, std::uint8_t b) {
     IntrAxDx(FossilInterrupt, static_cast<std::uint16_t>(FnSend << 8 | b), static_cast<std::uint16_t>(port - 1));

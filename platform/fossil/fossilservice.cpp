@@ -163,15 +163,6 @@ void PurgeInput(HostLine& line, PortState& state) {
     } while (!state.received.Empty());
 }
 
-}  // namespace
-
-unsigned long FossilCodeSpeed(std::uint8_t lineCode) { return CodeSpeeds[lineCode >> 5]; }
-
-void InstallFossilService() {
-    for (PortState& p : Ports) p.line = p.stream = nullptr;
-    SetSoftwareInterrupt(0x14, FossilServiceInterrupt, FossilQuickCall);
-}
-
 // Function 01h, the call made for every character sent: on a StreamLine
 // without dispatch.
 template <class Line>
@@ -229,25 +220,49 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
 }
 
 // Function 01h in the usual case, without the register block and without
-// any call: the port's state tied to the machine's line, a line without
-// modem signals with its caller on, nothing received to take in, output
-// not held, a byte that goes on the wire as it is with room left after it.
-// AX after it is then the general path's status without asking: carrier
-// on, room left. -1, with nothing done, in any other case.
-int FossilQuickCall(Machine& m, std::uint16_t ax, std::uint16_t dx) {
+// any call: the port's state tied to the machine's line (with no UART
+// holding bytes for it), a line without modem signals with its caller on,
+// nothing received to take in, output not held, a byte that goes on the
+// wire as it is with room left after it. AX after it is then the general
+// path's status without asking: carrier on, room left. -1, with nothing
+// done, in any other case.
+[[gnu::always_inline]] inline int QuickSend(Machine& m, std::uint16_t ax, std::uint16_t dx) {
     if ((ax & 0xFF00) != 0x0100 || dx >= ComPortCount) return -1;
     PortState& state = Ports[dx];
     StreamLine* line = state.stream;
-    if (line == nullptr || m.Line(dx + 1) != state.line || state.outputHeld || line->InputCount() > 0 ||
+    if (line == nullptr || m.LineWithNothingHeld(dx + 1) != state.line || state.outputHeld || line->InputCount() > 0 ||
         !line->SendAsIsWithoutModem(static_cast<std::uint8_t>(ax)))
         return -1;
     assert(line->SendRoom() > 0 && line->OnWithoutModem());
     return StatusAlways | StatusRoom | StatusEmpty | StatusCarrier | (state.received.Empty() ? 0 : StatusDataReady);
 }
 
+// A call with a cleared block but for AX and DX, taken by the general path.
+[[gnu::noinline]] std::uint16_t GeneralAxDxCall(std::uint16_t ax, std::uint16_t dx) {
+    Registers r{};
+    r.ax = ax;
+    r.dx = dx;
+    GeneralCall(r);
+    return r.ax;
+}
+
+}  // namespace
+
+unsigned long FossilCodeSpeed(std::uint8_t lineCode) { return CodeSpeeds[lineCode >> 5]; }
+
+void InstallFossilService() {
+    for (PortState& p : Ports) p.line = p.stream = nullptr;
+    SetSoftwareInterrupt(0x14, FossilServiceInterrupt, FossilAxDxCall);
+}
+
+std::uint16_t FossilAxDxCall(Machine& m, std::uint16_t ax, std::uint16_t dx) {
+    int quick = QuickSend(m, ax, dx);
+    return quick >= 0 ? static_cast<std::uint16_t>(quick) : GeneralAxDxCall(ax, dx);
+}
+
 void FossilServiceInterrupt(Registers& r) {
     Machine* m = BoundMachine();
-    int ax = m != nullptr ? FossilQuickCall(*m, r.ax, r.dx) : -1;
-    if (ax >= 0) r.ax = static_cast<std::uint16_t>(ax);
+    int quick = m != nullptr ? QuickSend(*m, r.ax, r.dx) : -1;
+    if (quick >= 0) r.ax = static_cast<std::uint16_t>(quick);
     else GeneralCall(r);
 }

@@ -16,8 +16,9 @@ constexpr std::uint8_t FossilHighestFunction = 0x0C;
 // Installs the service as software interrupt 14h of the bound machine.
 void InstallFossilService();
 void FossilServiceInterrupt(Registers& r);
-// Its quick entry (IntrAxDx): function 01h in the usual case.
-int FossilQuickCall(Machine& m, std::uint16_t ax, std::uint16_t dx);
+// Its AX-DX entry (IntrAxDx), which answers function 01h's usual case
+// without the block.
+std::uint16_t FossilAxDxCall(Machine& m, std::uint16_t ax, std::uint16_t dx);
 
 // Speed of the line parameter code of function 00h (AL bits 7..5).
 unsigned long FossilCodeSpeed(std::uint8_t lineCode);

@@ -15,15 +15,15 @@ void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
     if (Machine* m = BoundMachine()) m->vectors[vector] = handler;
 }
 
-void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service, QuickSoftwareInterrupt quick) {
+void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service, AxDxSoftwareInterrupt axDx) {
     Machine* m = BoundMachine();
     if (m == nullptr) return;
     m->softwareInterrupts[n] = service;
-    if (quick != nullptr) {
-        m->quickVector = n;
-        m->quickService = quick;
-    } else if (m->quickVector == n) {
-        m->quickService = nullptr;
+    if (axDx != nullptr) {
+        m->axDxVector = n;
+        m->axDxService = axDx;
+    } else if (m->axDxVector == n) {
+        m->axDxService = nullptr;
     }
 }
 

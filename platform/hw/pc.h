@@ -20,11 +20,11 @@ struct Registers {
 
 using InterruptHandler = void (*)();
 using SoftwareInterrupt = void (*)(Registers&);
-// A service's answer to a call that uses AX and DX only (IntrAxDx) on the
-// bound machine: AX after the call, or -1 when the call needs the service
-// with the block.
+// A service's entry for a call that uses AX and DX only (IntrAxDx), on the
+// bound machine m: the same call as with a cleared block holding them, AX
+// after it returned.
 class Machine;
-using QuickSoftwareInterrupt = int (*)(Machine& m, std::uint16_t ax, std::uint16_t dx);
+using AxDxSoftwareInterrupt = std::uint16_t (*)(Machine& m, std::uint16_t ax, std::uint16_t dx);
 
 // A driver sends each byte with a handful of these; they are inline
 // (platform/hw/pcmachine.h), the usual case costing a few instructions.
@@ -40,12 +40,12 @@ inline void EnableInterrupts();
 inline void Intr(std::uint8_t n, Registers& r);
 // Intr with a cleared register block but for AX and DX, for a call that
 // uses those only (the FOSSIL's send-character function, made for every
-// character); returns AX after the call. A service's quick entry answers
-// the usual case without the block.
+// character); returns AX after the call. It goes to the service's AX-DX
+// entry where it has one, which needs no block for the usual case.
 inline std::uint16_t IntrAxDx(std::uint8_t n, std::uint16_t ax, std::uint16_t dx);
 // Installs the service of software interrupt n (the BIOS and the FOSSIL)
-// with its quick entry, if it has one; another service installed later
-// takes every call, quick or not.
-void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service, QuickSoftwareInterrupt quick = nullptr);
+// with its AX-DX entry, if it has one; another service installed later
+// takes every call, through IntrAxDx too.
+void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service, AxDxSoftwareInterrupt axDx = nullptr);
 
 #include "platform/hw/pcmachine.h"  // the inline definitions

@@ -41,6 +41,12 @@ public:
         if (holdingUart_ != nullptr) holdingUart_->HandOnHeld();
         return com >= 1 && com <= ComPortCount ? ports_[com - 1].line.get() : nullptr;
     }
+    // The line of COM port com for a look that only tells which line it is
+    // (a service's state kept per line); nullptr while a UART holds bytes,
+    // so that the caller takes Line and nothing goes to the line ahead of them.
+    const HostLine* LineWithNothingHeld(int com) const {
+        return holdingUart_ == nullptr && com >= 1 && com <= ComPortCount ? ports_[com - 1].line.get() : nullptr;
+    }
     UartModel* Uart(int com) const { return com >= 1 && com <= ComPortCount ? ports_[com - 1].uart.get() : nullptr; }
 
     // Delivers every interrupt that is due: a device requests it, the
@@ -87,9 +93,9 @@ public:
     Pic pic;
     std::array<InterruptHandler, 256> vectors{};
     std::array<SoftwareInterrupt, 256> softwareInterrupts{};
-    // The quick entry of one service (the FOSSIL's), for IntrAxDx.
-    std::uint8_t quickVector = 0;
-    QuickSoftwareInterrupt quickService = nullptr;
+    // The AX-DX entry of one service (the FOSSIL's), for IntrAxDx.
+    std::uint8_t axDxVector = 0;
+    AxDxSoftwareInterrupt axDxService = nullptr;
     bool interruptFlag = true;
     void (*waitHook)(int hostMs) = nullptr;
     bool (*endRequested)() = nullptr;
@@ -156,15 +162,12 @@ inline Machine& PortMachine() { return *PortMachineSlot; }
     if (SoftwareInterrupt service = m->softwareInterrupts[n]) service(r);
 }
 
-// IntrAxDx when the quick entry does not answer: the block, through Intr.
+// IntrAxDx to a service without an AX-DX entry: the block, through Intr.
 std::uint16_t IntrAxDxWithBlock(std::uint8_t n, std::uint16_t ax, std::uint16_t dx);
 
 [[gnu::always_inline]] inline std::uint16_t IntrAxDx(std::uint8_t n, std::uint16_t ax, std::uint16_t dx) {
     Machine* m = BoundMachine();
-    if (m != nullptr && m->quickService != nullptr && m->quickVector == n) {
-        int answer = m->quickService(*m, ax, dx);
-        if (answer >= 0) return static_cast<std::uint16_t>(answer);
-    }
+    if (m != nullptr && m->axDxVector == n && m->axDxService != nullptr) return m->axDxService(*m, ax, dx);
     return IntrAxDxWithBlock(n, ax, dx);
 }
 

@@ -38,10 +38,19 @@ public:
     // otherwise Push moves the pending bytes first.
     bool EndHasRoom() const { return tail_ < blockSize_; }
     void StoreAtEnd(std::uint8_t b) { block_[tail_++] = b; }
+    // A byte may be stored at the end (StoreAtEnd) with one comparison while
+    // CanStoreAtEnd(): the block has room at its end and the queue holds
+    // fewer bytes than the limit (0, the start: never).
+    void LimitStores(std::size_t fill) {
+        storeFill_ = fill;
+        NoteStoreEnd();
+    }
+    bool CanStoreAtEnd() const { return tail_ < storeEnd_; }
     void Prepend(const void* data, std::size_t n) {
         if (n == 0) return;
         if (n <= head_) {
             head_ -= n;
+            NoteStoreEnd();
         } else {
             MakeRoom(n);
             std::memmove(block_.get() + head_ + n, block_.get() + head_, Size());
@@ -52,13 +61,17 @@ public:
     void Consume(std::size_t n) {
         head_ += n < Size() ? n : Size();
         if (head_ == tail_) Clear();
+        else NoteStoreEnd();
     }
     int Pop() {
         int b = Front();
         if (b >= 0) Consume(1);
         return b;
     }
-    void Clear() { head_ = tail_ = 0; }
+    void Clear() {
+        head_ = tail_ = 0;
+        NoteStoreEnd();
+    }
 
 private:
     static constexpr std::size_t kFirstBlock = 512;
@@ -85,10 +98,16 @@ private:
         }
         head_ = 0;
         tail_ = size;
+        NoteStoreEnd();
     }
+    // CanStoreAtEnd's bound for tail_: the block's end, or where the queue
+    // would hold storeFill_ bytes. Kept here, after every change of head_,
+    // the block or the limit.
+    void NoteStoreEnd() { storeEnd_ = blockSize_ < head_ + storeFill_ ? blockSize_ : head_ + storeFill_; }
 
     std::unique_ptr<std::uint8_t[]> block_;
     std::size_t blockSize_ = 0;
     std::size_t head_ = 0, tail_ = 0;
     std::size_t capacity_;
+    std::size_t storeFill_ = 0, storeEnd_ = 0;
 };

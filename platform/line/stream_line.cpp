@@ -38,9 +38,9 @@ StreamLine::StreamLine(const LineSettings& settings)
 // After one more wire byte at fill f, SendRoom() is (capacity - f - 1 -
 // carried) / expansion, above zero while f < capacity - carried - expansion.
 void StreamLine::NoteSendForm() {
-    const bool asIs = !utf8_ && !charsetPending_ && !lost_;
+    plainSends_ = !utf8_ && !charsetPending_ && !lost_;
     const std::size_t carried = telnet_ ? kCarriedBytes : 0;
-    plainBelow_ = asIs ? kSendCapacity - carried - Expansion() : 0;
+    sent_.LimitStores(plainSends_ ? kSendCapacity - carried - Expansion() : 0);
 }
 
 void StreamLine::OfferTelnet() {

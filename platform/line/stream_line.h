@@ -67,7 +67,8 @@ public:
     // (SendRoom() > 0): pushed with one look at the fill and a store. False,
     // with nothing done, when the byte or the line needs more (telnet
     // escaping, UTF-8, the character set still to settle, the buffer
-    // nearly full, no carrier): Send then does it.
+    // nearly full, no carrier, the send block's end reached): Send then
+    // does it.
     [[gnu::always_inline]] bool SendAsIs(std::uint8_t b) { return PushPlain(b); }
     // SendAsIs on a line without modem signals with its caller on: true
     // also says that CTS, DSR and carrier are on (OnWithoutModem), which is
@@ -84,7 +85,7 @@ public:
     // next span); anything else waits for room or converts as Send does.
     [[gnu::always_inline]] void SendSpan(const std::uint8_t* data, std::size_t n) {
         if (n == 0) return;
-        if (plainBelow_ != 0 && HasSendRoom(n)) {
+        if (plainSends_ && HasSendRoom(n)) {
             everSent_ = true;
             Queue(data, n);
         } else {
@@ -106,6 +107,8 @@ public:
     const LineStats& Stats() const { return stats_; }
     // The received bytes InputCount counts, for a UART model's data-ready.
     const ByteQueue& ReceivedBytes() const { return received_; }
+    // The send buffer, for a look at where its block ends.
+    const ByteQueue& SendBuffer() const { return sent_; }
     // A counter the line bumps whenever received bytes arrive (null: none),
     // so that a machine looking for a due interrupt knows when to look again.
     void CountArrivalsIn(std::uint64_t* counter) { arrivals_ = counter; }
@@ -152,14 +155,18 @@ private:
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
     [[gnu::always_inline]] bool PushPlain(std::uint8_t b) {
-        // The fill first: TakeAsIs moves the encoder past the byte.
-        if (sent_.Size() >= plainBelow_ || (telnet_ && !telnet_->Output().TakeAsIs(b))) return false;
+        // The fill first: TakeAsIs moves the encoder past the byte. At the
+        // block's end (once a block) Send moves the pending bytes.
+        if (!sent_.CanStoreAtEnd() || (telnet_ && !telnet_->Output().TakeAsIs(b))) return false;
         everSent_ = true;
-        sent_.Push(b);
+        sent_.StoreAtEnd(b);
         return true;
     }
-    // Sets plainBelow_ from the send form (UTF-8, telnet, the character set
-    // still to settle, the carrier); called wherever one of them changes.
+    // Sets the send buffer's limit for plain pushes from the send form
+    // (UTF-8, telnet, the character set still to settle, the carrier):
+    // fewer bytes than this limit leave SendRoom() above zero after one more
+    // wire byte; 0 while no byte goes on the wire as it is. Called wherever
+    // one of them changes.
     void NoteSendForm();
     void SendSlow(const std::uint8_t* data, std::size_t n);
     void SettleCharset();
@@ -181,11 +188,7 @@ private:
 
     bool utf8_;
     bool charsetPending_;         // a telnet line waits for the terminal type
-    // PushPlain stores a byte while the send buffer holds fewer bytes than
-    // this: the fill at which one more wire byte still leaves SendRoom()
-    // above zero. 0 while no byte goes on the wire as it is (UTF-8, the
-    // character set still to settle, no carrier). Only NoteSendForm sets it.
-    std::size_t plainBelow_ = 0;
+    bool plainSends_ = false;     // bytes go on the wire as they are (NoteSendForm)
     std::uint8_t clearSeen_ = 0;  // bytes of ESC [ 2 J matched so far
     std::uint64_t* arrivals_ = nullptr;
     bool lost_ = false;

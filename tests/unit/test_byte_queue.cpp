@@ -15,7 +15,7 @@ namespace {
 
 // One step of a case: push, append or prepend `count` bytes, or consume
 // `count` (`Pop` for a byte taken with Pop).
-enum class Op { Push, Append, Prepend, Consume, Pop, Clear };
+enum class Op { Push, Store, Append, Prepend, Consume, Pop, Clear };
 struct Step {
     Op op;
     std::size_t count;
@@ -49,12 +49,23 @@ const Case Cases[] = {
      {{Op::Append, 200}, {Op::Consume, 150}, {Op::Prepend, 100}, {Op::Prepend, 100}, {Op::Push, 1, 300}}},
     {"nothing added", 64, {{Op::Append, 0}, {Op::Prepend, 0}, {Op::Consume, 3}, {Op::Pop, 1}}},
     {"cleared and used again", 64, {{Op::Append, 50}, {Op::Clear, 0}, {Op::Push, 1, 70}, {Op::Consume, 10}}},
+    {"stores through fills and growth",
+     4096,
+     {{Op::Store, 1, 5000},
+      {Op::Consume, 3000},
+      {Op::Store, 1, 3000},
+      {Op::Prepend, 10},
+      {Op::Store, 1, 100},
+      {Op::Consume, 200, 30},
+      {Op::Store, 1, 9000}}},
 };
 
 TEST(ByteQueue, GivesBackEveryByteInOrderAsItGrows) {
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.name);
         ByteQueue q(c.capacity);
+        const std::size_t storeLimit = c.capacity - 3;
+        q.LimitStores(storeLimit);
         std::deque<std::uint8_t> model;
         std::uint8_t next = 0;
         auto bytes = [&next](std::size_t n) {
@@ -68,6 +79,13 @@ TEST(ByteQueue, GivesBackEveryByteInOrderAsItGrows) {
                 case Op::Push: {
                     std::uint8_t b = next++;
                     q.Push(b);
+                    model.push_back(b);
+                    break;
+                }
+                case Op::Store: {  // the plain push of a line: a store when it may
+                    std::uint8_t b = next++;
+                    if (q.CanStoreAtEnd()) q.StoreAtEnd(b);
+                    else q.Push(b);
                     model.push_back(b);
                     break;
                 }
@@ -103,6 +121,7 @@ TEST(ByteQueue, GivesBackEveryByteInOrderAsItGrows) {
                 EXPECT_EQ(q.Empty(), model.empty());
                 EXPECT_EQ(q.Room(), model.size() >= c.capacity ? 0 : c.capacity - model.size());
                 EXPECT_EQ(q.Front(), model.empty() ? -1 : model.front());
+                ASSERT_EQ(q.CanStoreAtEnd(), model.size() < storeLimit && q.EndHasRoom()) << "the store bound";
                 if (!model.empty()) {
                     ASSERT_TRUE(std::equal(model.begin(), model.end(), q.Data())) << "the pending bytes differ";
                 }

@@ -212,7 +212,8 @@ TEST(SocketLine, QuickRoomAnswerFollowsTheRoomAtEveryFill) {
 }
 
 // The plain push (SendAsIs) takes a byte exactly when it goes on the wire
-// as it is and leaves room after it, at every fill of the send buffer, on
+// as it is and leaves room after it (and the send block's end, where Send
+// moves the bytes, is not reached), at every fill of the send buffer, on
 // every form of line, after the character set is settled by the caller's
 // terminal type, and never once the caller has gone.
 TEST(SocketLine, PlainPushFollowsTheSendFormAtEveryFill) {
@@ -241,12 +242,14 @@ TEST(SocketLine, PlainPushFollowsTheSendFormAtEveryFill) {
         bool afterCr = false;
         for (std::size_t i = 0; i < 1000000 && stream.SendRoom() > 0; ++i) {
             const std::uint8_t b = bytes[i % sizeof bytes];
+            const bool atBlockEnd = !stream.SendBuffer().EndHasRoom();
             const bool plain = stream.SendAsIs(b);
             if (!plain) line->Send(&b, 1);
             const bool asIs = !c.telnet || (b != 0xFF && (!afterCr || b == '\n'));
             afterCr = b == '\r';
             const bool settled = i > 0 || !c.askTerminalType;
-            ASSERT_EQ(plain, settled && !stream.SendsUtf8() && asIs && stream.SendRoom() > 0) << c.name << " at " << i;
+            ASSERT_EQ(plain, settled && !stream.SendsUtf8() && asIs && !atBlockEnd && stream.SendRoom() > 0)
+                << c.name << " at " << i;
         }
         line->Pump();  // the socket takes the buffer: room again
         ASSERT_TRUE(stream.HasSendRoom(StreamLine::kSendCapacity / 4)) << c.name;
