@@ -1,6 +1,9 @@
-// Fuzz target: the record tool's text form. Any text either fails with a
-// line number or gives bytes whose printed form parses back to the same
-// bytes; any file's bytes print as text that parses back to them.
+// Fuzz target: the record tool's text form. The first byte picks the record
+// kind and which of two things is checked; the rest is the text, or the
+// file's bytes. Any text either fails with a line number or gives bytes
+// whose printed form parses back to the same bytes; any file's bytes print
+// as text that parses back to them. Each input checks one of the two, so
+// that an input costs one printing and parsing, not two.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const auto& kinds = RecordKinds();
     const RecordKind& kind = *kinds[data[0] % kinds.size()];
+    const bool fileBytes = (data[0] / kinds.size()) % 2 != 0;
+    if (fileBytes) {
+        ExpectSameAfterPrinting(kind, std::vector<std::uint8_t>(data + 1, data + size));
+        return 0;
+    }
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-
     std::vector<std::uint8_t> bytes;
     TextFormError error;
     if (ParseRecordText(kind, text, bytes, error)) {
@@ -33,6 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (error.line < 1 || error.problem.empty()) {
         std::abort();
     }
-    ExpectSameAfterPrinting(kind, std::vector<std::uint8_t>(data + 1, data + size));
     return 0;
 }

@@ -2,7 +2,10 @@
 // field's offset and width can never drift from what the kit reads.
 #include "tools/fields.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <type_traits>
+#include <utility>
 
 #include "kit/session/records.h"
 
@@ -120,7 +123,32 @@ RecordKind MakeStrings() {
 #undef FIELD
 #undef BOOLEAN
 
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Longest field name Find folds; the tables' longest is some twenty.
+constexpr std::size_t NameRoom = 64;
+
+RecordKind Indexed(RecordKind k) {
+    for (std::size_t i = 0; i < k.fields.size(); ++i) {
+        std::string up = k.fields[i].name;
+        for (char& c : up) c = Upper(c);
+        if (up.size() > NameRoom) std::abort();
+        k.longestName = std::max(k.longestName, up.size());
+        k.byName.emplace(std::move(up), i);
+    }
+    return k;
+}
+
 }  // namespace
+
+const Field* RecordKind::Find(std::string_view name) const {
+    // Folded on the stack: a name longer than every field's is none of them.
+    char up[NameRoom];
+    if (name.size() > longestName) return nullptr;
+    for (std::size_t i = 0; i < name.size(); ++i) up[i] = Upper(name[i]);
+    auto it = byName.find(std::string_view(up, name.size()));
+    return it == byName.end() ? nullptr : &fields[it->second];
+}
 
 std::size_t Field::Width() const {
     switch (type) {
@@ -138,8 +166,8 @@ std::size_t Field::Width() const {
 }
 
 const std::vector<const RecordKind*>& RecordKinds() {
-    static const RecordKind config = MakeConfig(), doorinfo = MakeDoorInfo(), node = MakeNode(),
-                            strings = MakeStrings();
+    static const RecordKind config = Indexed(MakeConfig()), doorinfo = Indexed(MakeDoorInfo()),
+                            node = Indexed(MakeNode()), strings = Indexed(MakeStrings());
     static const std::vector<const RecordKind*> kinds = {&config, &doorinfo, &node, &strings};
     return kinds;
 }

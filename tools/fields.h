@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 enum class FieldType { Byte, Bool, Char, I16, U16, I32, U32, Real, Text };
@@ -32,6 +34,18 @@ struct RecordKind {
     std::size_t recordSize;   // 256 for strings, the file size otherwise
     std::vector<Field> fields;
     std::vector<FieldArray> arrays;
+    // The field of that name, in any case of its ASCII letters; nullptr
+    // when there is none.
+    const Field* Find(std::string_view name) const;
+
+    // Each field's position in fields, by its name in upper case; built
+    // once with the table.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> byName;
+    std::size_t longestName = 0;
 };
 
 // The kind of that name, or nullptr.

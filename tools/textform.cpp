@@ -16,6 +16,7 @@ constexpr char SizeName[] = "Size";
 constexpr char RecordsName[] = "Records";
 constexpr char RawName[] = "Raw";
 constexpr std::size_t RawBytesPerLine = 16;
+constexpr std::size_t SameBlock = 64;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -25,10 +26,19 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Names and keywords match in any case of their ASCII letters.
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+// Two upper-case hex digits for a byte.
+void AppendHex(std::string& out, std::uint8_t b) {
+    constexpr char Digits[] = "0123456789ABCDEF";
+    out += Digits[b >> 4];
+    out += Digits[b & 15];
 }
 
 int HexValue(char c) {
@@ -173,18 +183,12 @@ std::string FormatValue(const Field& f, const std::vector<std::uint8_t>& bytes) 
 // One parsed line.
 struct Assignment {
     int line;
-    std::string name;
+    std::string_view name;  // as the text writes it
     const Field* field = nullptr;  // a named field, or
     bool raw = false;              // Raw[offset] bytes
     std::size_t rawOffset = 0;
     std::string_view value;
 };
-
-const Field* FindField(const RecordKind& kind, std::string_view name) {
-    for (const Field& f : kind.fields)
-        if (SameName(f.name, name)) return &f;
-    return nullptr;
-}
 
 std::string UnknownField(const RecordKind& kind, std::string_view name) {
     std::size_t bracket = name.find('[');
@@ -273,11 +277,11 @@ bool ReadLines(const RecordKind& kind, std::string_view text, std::vector<Assign
         }
         Assignment a;
         a.line = lineNo;
-        a.name = std::string(name);
+        a.name = name;
         a.value = value;
         if (RawOffset(name, a.rawOffset)) {
             a.raw = true;
-        } else if (!(a.field = FindField(kind, name))) {
+        } else if (!(a.field = kind.Find(name))) {
             return Fail(error, lineNo, name, UnknownField(kind, name));
         }
         out.push_back(a);
@@ -295,9 +299,15 @@ std::string DescribeError(const TextFormError& e) {
 
 bool DecodeTextValue(std::string_view value, std::string& cp437, std::string& problem) {
     cp437.clear();
+    cp437.reserve(value.size());
     Utf8Decoder dec;
     for (std::size_t i = 0; i < value.size(); ++i) {
         auto b = static_cast<unsigned char>(value[i]);
+        // ASCII outside a sequence stands for itself.
+        if (b < 0x80 && b != '\\' && dec.need == 0) {
+            cp437 += static_cast<char>(b);
+            continue;
+        }
         if (b < 0x80 && dec.need > 0) {
             problem = "malformed UTF-8";
             return false;
@@ -351,6 +361,7 @@ std::string EncodeTextValue(std::string_view s) {
                 (s[i] == 'x' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0));
     };
     std::string out;
+    out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto b = static_cast<unsigned char>(s[i]);
         if (b == '\\') {
@@ -358,9 +369,8 @@ std::string EncodeTextValue(std::string_view s) {
             // an escape, so DOS paths stay readable: C:\TAVERN\TEXT.
             out += looksLikeEscape(i + 1) ? "\\\\" : "\\";
         } else if (escaped(i)) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", b);
-            out += buf;
+            out += "\\x";
+            AppendHex(out, b);
         } else {
             AppendUtf8(out, Cp437ToUnicode(b));
         }
@@ -373,10 +383,12 @@ bool ParseRecordText(const RecordKind& kind, std::string_view text, std::vector<
     std::vector<Assignment> lines;
     std::size_t size;
     if (!ReadLines(kind, text, lines, size, error)) return false;
-    bytes.assign(std::max(size, kind.defaultSize), 0);
+    // Every field and Raw line is checked against the size before it is
+    // written, so the file's own size is all the room needed.
+    bytes.assign(size, 0);
+    std::vector<std::uint8_t> raw;
     for (const Assignment& a : lines) {
         if (a.raw) {
-            std::vector<std::uint8_t> raw;
             if (!ParseRawBytes(a.value, raw)) return Fail(error, a.line, a.name, "expected hex bytes such as 0D 0A");
             if (a.rawOffset > size || raw.size() > size - a.rawOffset)
                 return Fail(error, a.line, a.name, "runs past the end of the file (" + SizeText(kind, size) + ")");
@@ -389,42 +401,54 @@ bool ParseRecordText(const RecordKind& kind, std::string_view text, std::vector<
         std::string problem;
         if (!ApplyValue(f, a.value, bytes, problem)) return Fail(error, a.line, f.name, problem);
     }
-    bytes.resize(size);
     return true;
 }
 
 std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint8_t>& bytes) {
     std::size_t size = bytes.size();
-    std::vector<std::uint8_t> whole(bytes);
-    whole.resize(std::max(size, kind.defaultSize), 0);
 
-    std::string fields;
+    // Each value printed is also read back as the parser reads it, into
+    // rebuilt: the bytes the named fields give back.
+    std::vector<std::uint8_t> rebuilt(size, 0);
+    std::string fields, problem;
     if (kind.countsRecords || size != kind.defaultSize) fields += SizeText(kind, size) + "\n";
     for (const Field& f : kind.fields) {
         if (f.offset + f.Width() > size) continue;
-        std::string v = FormatValue(f, whole);
-        fields += f.name + (v.empty() ? " =" : " = ") + v + "\n";
+        std::string v = FormatValue(f, bytes);
+        ApplyValue(f, v, rebuilt, problem);
+        fields += f.name;
+        fields += v.empty() ? " =" : " = ";
+        fields += v;
+        fields += '\n';
     }
 
     // Bytes the named fields do not give back (unused parts of the record,
     // characters past a text's length, a length byte larger than its field)
     // follow as Raw lines, so the text always gives the same file.
-    std::vector<std::uint8_t> rebuilt;
-    TextFormError ignored;
-    ParseRecordText(kind, fields, rebuilt, ignored);
-    rebuilt.resize(size, 0);
     std::string raw;
+    std::size_t block = SameBlock;
     for (std::size_t i = 0; i < size;) {
+        // Most of a record comes back from its fields: equal stretches are
+        // passed over in blocks that grow while they stay equal.
+        const std::size_t n = std::min(block, size - i);
+        if (std::memcmp(bytes.data() + i, rebuilt.data() + i, n) == 0) {
+            i += n;
+            block *= 2;
+            continue;
+        }
+        block = SameBlock;
         if (bytes[i] == rebuilt[i]) {
             ++i;
             continue;
         }
         std::size_t start = i;
-        raw += std::string(RawName) + "[" + std::to_string(start) + "] =";
+        raw += RawName;
+        raw += '[';
+        raw += std::to_string(start);
+        raw += "] =";
         while (i < size && bytes[i] != rebuilt[i] && i - start < RawBytesPerLine) {
-            char buf[4];
-            std::snprintf(buf, sizeof buf, " %02X", bytes[i]);
-            raw += buf;
+            raw += ' ';
+            AppendHex(raw, bytes[i]);
             ++i;
         }
         raw += "\n";

@@ -1,6 +1,7 @@
 #include "kit/events/eventline.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "kit/util/text.h"
 
@@ -28,48 +29,66 @@ constexpr EventKeyword Keywords[] = {
     {"OFFHOOK", 0x80, 0, 0, false},
 };
 
-const EventKeyword* FindKeyword(const Str255& word) {
-    Str255 upper = UpperCase(word);
+const EventKeyword* FindKeyword(std::string_view word) {
     for (const EventKeyword& k : Keywords)
-        if (upper == k.name) return &k;
+        if (EqualsUpperCase(word, k.name)) return &k;
     return nullptr;
 }
 }  // namespace
 
 bool IsEventComment(const Str255& line) { return line.At(1) == ';'; }
 
-std::int32_t EventDistance(const Str255& line, const Str255& now) {
-    return ElapsedSeconds(now, NthWord(line, 1) + ":59");
+namespace {
+// The line's first word (the same as NthWord(line, 1)), as a view.
+std::string_view FirstWord(const Str255& line) {
+    const std::string_view s = line.view();
+    const std::size_t start = s.find_first_not_of(' ');
+    if (start == std::string_view::npos) return {};
+    return s.substr(start, s.find(' ', start) - start);
 }
+
+std::int32_t DistanceOf(std::string_view time, const Str255& now) { return ElapsedSeconds(now, Str255(time) + ":59"); }
+}  // namespace
+
+std::int32_t EventDistance(const Str255& line, const Str255& now) { return DistanceOf(FirstWord(line), now); }
 
 bool EventLineQualifies(const Str255& line, const Str255& now, const Str255& lastEventTime, std::int32_t best,
                         std::int32_t& distance) {
     if (IsEventComment(line)) return false;
-    distance = EventDistance(line, now);
-    Str255 time = NthWord(line, 1);
-    time.Truncate(TimeLength);
-    Str255 shortNow = now;
-    shortNow.Truncate(TimeLength);
-    return distance <= best && !(time == lastEventTime) && !(time == shortNow);
+    const std::string_view word = FirstWord(line);
+    distance = DistanceOf(word, now);
+    const std::string_view time = word.substr(0, TimeLength);
+    return distance <= best && time != lastEventTime.view() && time != now.view().substr(0, TimeLength);
 }
 
+// The words of the line (runs of characters other than spaces) in one pass:
+// the first is the time, the third the parameter of whichever keyword
+// takes one.
 EventLine ParseEventLine(const Str255& line) {
     EventLine ev;
-    ev.time = NthWord(line, 1);
-    ev.hasSecondWord = !NthWord(line, 2).empty();
+    const std::string_view s = line.view();
+    std::string_view third;
     std::uint8_t classBits = 0;
-    for (int n = 2;; ++n) {
-        Str255 word = NthWord(line, n);
-        if (word.empty()) break;
+    std::size_t i = 0;
+    for (int n = 1;; ++n) {
+        while (i < s.size() && s[i] == ' ') ++i;
+        if (i >= s.size()) break;
+        const std::size_t start = i;
+        while (i < s.size() && s[i] != ' ') ++i;
+        const std::string_view word = s.substr(start, i - start);
+        if (n == 1) {
+            ev.time = Str255(word);
+            continue;
+        }
+        ev.hasSecondWord = true;
+        if (n == 3) third = word;
         const EventKeyword* k = FindKeyword(word);
         if (!k) continue;
         classBits = static_cast<std::uint8_t>((classBits | k->classSet) & ~k->classClear);
         ev.type = static_cast<std::uint8_t>(classBits | k->code);
         ev.hasKeyword = true;
-        if (k->takesArg) {
-            ev.hasArg = true;
-            ev.arg = NthWord(line, 3);
-        }
+        if (k->takesArg) ev.hasArg = true;
     }
+    if (ev.hasArg) ev.arg = third;
     return ev;
 }
