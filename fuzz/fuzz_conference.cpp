@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "fuzz/maxlen.h"
 #include "kit/session/conference.h"
 #include "kit/session/globals.h"
 #include "platform/dos/dos.h"
@@ -18,6 +20,9 @@
 namespace {
 
 std::string dir;
+// The folder as the BBS's configuration names it: a drive letter that
+// TAVERN_DRIVE_F maps to the folder.
+constexpr char DosDir[] = "F:";
 
 void SetUpOnce() {
     static bool done = false;
@@ -26,8 +31,9 @@ void SetUpOnce() {
     MachineStartHeadless();
     char tmpl[] = "/tmp/fuzzconf.XXXXXX";
     dir = mkdtemp(tmpl);
-    Config.TextDir.Set(dir);
-    Config.ConfInfoDir.Set(dir);
+    setenv("TAVERN_DRIVE_F", dir.c_str(), 1);
+    Config.TextDir.Set(DosDir);
+    Config.ConfInfoDir.Set(DosDir);
     ThisNode = 1;
     DoorInfo.NodeNumber = 1;
     DoorInfo.AccessGroup.Set("VIP");
@@ -38,6 +44,11 @@ void Hold(const std::string& name, std::string_view bytes) { DosHoldFileContent(
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    FuzzDefaultMaxLen(argc, argv, "-max_len=1024");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetUpOnce();
     if (size == 0) return 0;
@@ -45,11 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     // The first line names this folder as the conference's directory, so
     // that CONFDATA is found; the fuzzed bytes follow.
-    Hold("CONFCFG.1", "CONFERENCE  " + std::to_string(conf) + "   X " + dir + "\r\n" + std::string(bytes));
+    Hold("CONFCFG.1", "CONFERENCE  " + std::to_string(conf) + "   X " + DosDir + "\r\n" + std::string(bytes));
     Hold("VIP.NFO", bytes);
     Hold("CONFDATA.1", bytes);
     ConfName(conf);
     GroupConfIndex(conf);
-    if (ConfDir(conf).str() == dir) LastDirNumber(conf);
+    // The first line gives this folder for the conference, so ConfDir
+    // (which LastDirNumber asks first) finds it at once.
+    LastDirNumber(conf);
     return 0;
 }

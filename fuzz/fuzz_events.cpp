@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/maxlen.h"
 #include "kit/events/eventline.h"
 #include "kit/events/events.h"
 #include "kit/session/globals.h"
@@ -35,7 +36,9 @@ void SetUpOnce() {
     AllocateKitBlocks();
     char tmpl[] = "/tmp/fuzzevents.XXXXXX";
     const std::string dir = mkdtemp(tmpl);
-    Config.SystemDir.Set(dir);
+    // The folder as a BBS's configuration names it: a drive letter.
+    setenv("TAVERN_DRIVE_F", dir.c_str(), 1);
+    Config.SystemDir.Set("F:");
     DoorInfo.NodeNumber = 1;
     fileName = dir + "/EVENTS.1";
     std::ofstream(fileName, std::ios::binary);
@@ -49,8 +52,9 @@ void CheckLine(const Str255& line, const Str255& now) {
     const EventLine ev = ParseEventLine(line);
     Check(ev.arg.size() <= 30);
     Check(ev.hasKeyword || ev.type == 0);
+    static const Str255 noLastEvent("xx:xx");
     std::int32_t distance = 0;
-    if (EventLineQualifies(line, now, Str255("xx:xx"), NoEventDistance, distance)) Check(distance >= 0);
+    if (EventLineQualifies(line, now, noLastEvent, NoEventDistance, distance)) Check(distance >= 0);
 }
 
 // Whether some line of the file, cut as the reader cuts it, begins with
@@ -74,6 +78,11 @@ bool SomeLineStartsWith(std::string_view file, const Str255& time, const Str255&
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    FuzzDefaultMaxLen(argc, argv, "-max_len=1024");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetUpOnce();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/maxlen.h"
 #include "tools/fields.h"
 #include "tools/textform.h"
 
@@ -22,6 +23,11 @@ void ExpectSameAfterPrinting(const RecordKind& kind, const std::vector<std::uint
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    FuzzDefaultMaxLen(argc, argv, "-max_len=1024");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -47,7 +47,11 @@ std::string_view FirstWord(const Str255& line) {
     return s.substr(start, s.find(' ', start) - start);
 }
 
-std::int32_t DistanceOf(std::string_view time, const Str255& now) { return ElapsedSeconds(now, Str255(time) + ":59"); }
+std::int32_t DistanceOf(std::string_view time, const Str255& now) {
+    Str255 end(time);
+    end += ":59";
+    return ElapsedSeconds(now, end);
+}
 }  // namespace
 
 std::int32_t EventDistance(const Str255& line, const Str255& now) { return DistanceOf(FirstWord(line), now); }
@@ -77,7 +81,7 @@ EventLine ParseEventLine(const Str255& line) {
         while (i < s.size() && s[i] != ' ') ++i;
         const std::string_view word = s.substr(start, i - start);
         if (n == 1) {
-            ev.time = Str255(word);
+            ev.time.Set(word);
             continue;
         }
         ev.hasSecondWord = true;

@@ -27,17 +27,17 @@ Str255 ConferenceConfigName(std::uint8_t node) {
     return name;
 }
 
-Str255 ReadTextLine(DosFile& f) {
-    std::string line;
-    CheckIo(DosReadLine(f, line, LineMax), "read", f.name);
-    return Str255(line);
+// text is the reader's buffer, kept from line to line of a file.
+Str255 ReadTextLine(DosFile& f, std::string& text) {
+    CheckIo(DosReadLine(f, text, LineMax), "read", f.name);
+    return Str255(text);
 }
 
 // The next line that is not a comment; at the end of the file the last
 // line read is given, comment or not.
-Str255 ReadSkippingComments(DosFile& f) {
-    Str255 line = ReadTextLine(f);
-    while (line.At(1) == ';' && !DosEof(f)) line = ReadTextLine(f);
+Str255 ReadSkippingComments(DosFile& f, std::string& text) {
+    Str255 line = ReadTextLine(f, text);
+    while (line.At(1) == ';' && !DosEof(f)) line = ReadTextLine(f, text);
     return line;
 }
 
@@ -52,7 +52,7 @@ Str255 Columns(const Str255& line, std::size_t first, std::size_t width) {
     return first > v.size() ? Str255() : Str255(v.substr(first - 1, width));
 }
 
-bool FirstWordIs(const Str255& line, std::string_view keyword) { return UpperCase(NthWord(line, 1)) == keyword; }
+bool FirstWordIs(const Str255& line, std::string_view keyword) { return EqualsUpperCase(NthWord(line, 1).view(), keyword); }
 
 // The name in columns 20..39 up to its first space, "_" standing for a space.
 Str255 ConferenceNameOf(const Str255& line) {
@@ -70,8 +70,9 @@ Str255 ConfName(std::uint8_t conf) {
     OpenChecked(f, ConferenceConfigName(DoorInfo.NodeNumber));
     int found = -1;
     Str255 result;
+    std::string text;
     while (!DosEof(f) && found != conf) {
-        const Str255 line = ReadSkippingComments(f);
+        const Str255 line = ReadSkippingComments(f, text);
         if (line.empty()) break;  // an empty line ends the file
         std::string keyword(Columns(line, 1, ConferenceKeyword.size()).view());
         keyword.resize(ConferenceKeyword.size(), ' ');
@@ -88,8 +89,9 @@ Str255 ConfDir(std::uint8_t conf) {
     if (DosOpenRead(f, ConferenceConfigName(ThisNode).view()) != DosOk) return Str255();
     const Str255 number = IntToText(conf, 0);
     Str255 result;
+    std::string text;
     while (!DosEof(f)) {
-        const Str255 line = ReadSkippingComments(f);
+        const Str255 line = ReadSkippingComments(f, text);
         if (line.empty()) break;
         if (NthWord(line, 2) == number) {
             result = NthWord(line, 4);
@@ -106,8 +108,9 @@ std::uint8_t LastDirNumber(std::uint8_t conf) {
     DosFile f;
     OpenChecked(f, name);
     std::uint8_t max = 0;
+    std::string text;
     while (!DosEof(f)) {
-        const Str255 line = ReadSkippingComments(f);
+        const Str255 line = ReadSkippingComments(f, text);
         if (!FirstWordIs(line, FilePathKeyword)) continue;
         const std::int16_t n = TextToInt(NthWord(line, 2));
         if (n > max) max = static_cast<std::uint8_t>(n);
@@ -128,8 +131,9 @@ std::int16_t GroupConfIndex(std::uint8_t conf) {
     if (conf != 0) {
         result = -1;
         std::int16_t position = 1;
+        std::string text;
         while (!DosEof(f)) {
-            const Str255 line = ReadTextLine(f);
+            const Str255 line = ReadTextLine(f, text);
             if (line.empty()) break;
             if (!FirstWordIs(line, ConferenceKeyword)) continue;
             const std::int16_t n = TextToInt(NthWord(line, 2));
