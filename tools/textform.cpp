@@ -426,21 +426,27 @@ std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint
     // characters past a text's length, a length byte larger than its field)
     // follow as Raw lines, so the text always gives the same file.
     std::string raw;
-    std::size_t block = SameBlock;
+    std::size_t same = 0, block = SameBlock;
     for (std::size_t i = 0; i < size;) {
-        // Most of a record comes back from its fields: equal stretches are
-        // passed over in blocks that grow while they stay equal.
-        const std::size_t n = std::min(block, size - i);
-        if (std::memcmp(bytes.data() + i, rebuilt.data() + i, n) == 0) {
-            i += n;
-            block *= 2;
-            continue;
-        }
-        block = SameBlock;
         if (bytes[i] == rebuilt[i]) {
+            // Most of a record comes back from its fields: once a stretch
+            // has been equal for a while, it is passed over in blocks that
+            // grow while they stay equal.
+            if (++same >= SameBlock) {
+                const std::size_t n = std::min(block, size - i);
+                if (std::memcmp(bytes.data() + i, rebuilt.data() + i, n) == 0) {
+                    i += n;
+                    block *= 2;
+                    continue;
+                }
+                same = 0;
+                block = SameBlock;
+            }
             ++i;
             continue;
         }
+        same = 0;
+        block = SameBlock;
         std::size_t start = i;
         raw += RawName;
         raw += '[';
