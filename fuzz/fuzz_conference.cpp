@@ -19,10 +19,11 @@
 
 namespace {
 
-std::string dir;
 // The folder as the BBS's configuration names it: a drive letter that
 // TAVERN_DRIVE_F maps to the folder.
 constexpr char DosDir[] = "F:";
+// The three files' host paths, made once.
+std::string confCfg, groupList, confData;
 
 void SetUpOnce() {
     static bool done = false;
@@ -30,17 +31,18 @@ void SetUpOnce() {
     done = true;
     MachineStartHeadless();
     char tmpl[] = "/tmp/fuzzconf.XXXXXX";
-    dir = mkdtemp(tmpl);
+    const std::string dir = mkdtemp(tmpl);
     setenv("TAVERN_DRIVE_F", dir.c_str(), 1);
     Config.TextDir.Set(DosDir);
     Config.ConfInfoDir.Set(DosDir);
     ThisNode = 1;
     DoorInfo.NodeNumber = 1;
     DoorInfo.AccessGroup.Set("VIP");
-    for (const char* name : {"CONFCFG.1", "VIP.NFO", "CONFDATA.1"}) std::ofstream(dir + "/" + name, std::ios::binary);
+    confCfg = dir + "/CONFCFG.1";
+    groupList = dir + "/VIP.NFO";
+    confData = dir + "/CONFDATA.1";
+    for (const std::string* path : {&confCfg, &groupList, &confData}) std::ofstream(*path, std::ios::binary);
 }
-
-void Hold(const std::string& name, std::string_view bytes) { DosHoldFileContent(dir + "/" + name, bytes); }
 
 }  // namespace
 
@@ -55,10 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t conf = data[0];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     // The first line names this folder as the conference's directory, so
-    // that CONFDATA is found; the fuzzed bytes follow.
-    Hold("CONFCFG.1", "CONFERENCE  " + std::to_string(conf) + "   X " + DosDir + "\r\n" + std::string(bytes));
-    Hold("VIP.NFO", bytes);
-    Hold("CONFDATA.1", bytes);
+    // that CONFDATA is found; the fuzzed bytes follow. One buffer serves
+    // every input.
+    static std::string config;
+    config = "CONFERENCE  ";
+    config += std::to_string(conf);
+    config += "   X ";
+    config += DosDir;
+    config += "\r\n";
+    config += bytes;
+    DosHoldFileContent(confCfg, config);
+    DosHoldFileContent(groupList, bytes);
+    DosHoldFileContent(confData, bytes);
     ConfName(conf);
     GroupConfIndex(conf);
     // The first line gives this folder for the conference, so ConfDir
