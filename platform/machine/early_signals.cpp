@@ -21,7 +21,7 @@ namespace {
 
 volatile std::sig_atomic_t Noted = 0;  // a bit per signal
 
-[[gnu::no_stack_protector]] void Note(int sig) { Noted = Noted | (1 << sig); }
+__attribute__((no_stack_protector)) void Note(int sig) { Noted = Noted | (1 << sig); }
 
 // The kernel's own sigaction layout.
 struct KernelSigaction {
@@ -35,7 +35,7 @@ constexpr unsigned long KernelSaRestorer = 0x04000000;
 }  // namespace
 
 extern "C" void PlatformEarlyRestore();
-extern "C" [[gnu::no_stack_protector, gnu::used]] void PlatformEarlyCatch() {
+extern "C" __attribute__((no_stack_protector, used)) void PlatformEarlyCatch() {
     for (int sig : {SIGHUP, SIGTERM, SIGUSR1}) {
         KernelSigaction act{Note, KernelSaRestorer, PlatformEarlyRestore, 0};
         register long setSize asm("r10") = 8;
