@@ -38,8 +38,9 @@ constexpr std::size_t ReceiveCapacity = 8 * 1024;
 
 // The driver's state for one port: received bytes with XON and XOFF taken
 // out, and whether the caller's XOFF holds output. It belongs to the line
-// it was filled from and starts afresh with another line.
-struct PortState {
+// it was filled from and starts afresh with another line. (Aligned so that
+// the quick send finds a port's state with a shift.)
+struct alignas(128) PortState {
     HostLine* line = nullptr;
     // The line as a StreamLine (every line the machine opens), whose buffer
     // calls need no dispatch; null for other lines.
@@ -182,7 +183,9 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
         r.ax = Status(*line, state);
         break;
     case 0x02: r.ax = ReceiveChar(*line, state); break;
-    case 0x03: r.ax = Status(*line, state); break;
+    case 0x03:  // the kit's carrier check, made between texts
+        r.ax = state.stream != nullptr ? Status(*state.stream, state) : Status(*line, state);
+        break;
     case 0x04:
         // Activating the port raises DTR, as the FOSSIL interface has it.
         line->SetDtr(true);

@@ -23,6 +23,7 @@ void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service, AxDxSoftwar
         m->axDxVector = n;
         m->axDxService = axDx;
     } else if (m->axDxVector == n) {
+        m->axDxVector = -1;
         m->axDxService = nullptr;
     }
 }

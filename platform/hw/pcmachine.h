@@ -93,8 +93,9 @@ public:
     Pic pic;
     std::array<InterruptHandler, 256> vectors{};
     std::array<SoftwareInterrupt, 256> softwareInterrupts{};
-    // The AX-DX entry of one service (the FOSSIL's), for IntrAxDx.
-    std::uint8_t axDxVector = 0;
+    // The AX-DX entry of one service (the FOSSIL's), for IntrAxDx; the
+    // vector is -1 while no service has one.
+    int axDxVector = -1;
     AxDxSoftwareInterrupt axDxService = nullptr;
     bool interruptFlag = true;
     void (*waitHook)(int hostMs) = nullptr;
@@ -167,7 +168,7 @@ std::uint16_t IntrAxDxWithBlock(std::uint8_t n, std::uint16_t ax, std::uint16_t 
 
 [[gnu::always_inline]] inline std::uint16_t IntrAxDx(std::uint8_t n, std::uint16_t ax, std::uint16_t dx) {
     Machine* m = BoundMachine();
-    if (m != nullptr && m->axDxVector == n && m->axDxService != nullptr) return m->axDxService(*m, ax, dx);
+    if (m != nullptr && m->axDxVector == n) return m->axDxService(*m, ax, dx);
     return IntrAxDxWithBlock(n, ax, dx);
 }
 
