@@ -49,7 +49,7 @@ constexpr unsigned long DivisorClock = 115200;
 constexpr long SendWaitLimitMs = 30000;
 constexpr int SendWaitStepMs = 10;
 
-// Every byte sent makes four of these accesses: inline.
+// The registers of the open chip (a send takes the base once for its bytes).
 [[gnu::always_inline]] inline std::uint8_t In(std::uint16_t reg) {
     return PortIn(static_cast<std::uint16_t>(Uart.base + reg));
 }
@@ -116,6 +116,25 @@ void GiveUpLine() {
 // only UartOpen moves).
 [[gnu::always_inline]] inline bool WaitForBit(std::uint16_t base, std::uint16_t reg, std::uint8_t bit) {
     return (PortIn(static_cast<std::uint16_t>(base + reg)) & bit) != 0 || WaitLongerForBit(reg, bit);
+}
+
+// The caller's XOFF holds output until XON, another byte or carrier loss.
+[[gnu::noinline]] void WaitWhileHeld() {
+    while (Uart.outputHeld && !PlatformEndRequested() && UartCarrier()) PlatformWait(SendWaitStepMs);
+}
+
+// One byte, with the accesses the chip at base needs for it; false once
+// the line has been given up (only a wait for CTS or THRE gives it up).
+[[gnu::always_inline]] inline bool SendByte(std::uint16_t base, unsigned char b) {
+    // Raises DTR again after a hang-up.
+    PortOut(static_cast<std::uint16_t>(base + RegModemControl), McrDtrRtsOut2);
+    if (!WaitForBit(base, RegModemStatus, MsrCts)) return !Uart.givenUp;
+    if (!WaitForBit(base, RegLineStatus, LsrTransmitEmpty)) return !Uart.givenUp;
+    if (Uart.outputHeld) WaitWhileHeld();
+    DisableInterrupts();
+    PortOut(static_cast<std::uint16_t>(base + RegData), b);
+    EnableInterrupts();
+    return true;
 }
 
 }  // namespace
@@ -222,29 +241,6 @@ unsigned char UartRead() {
     --Uart.count;
     return b;
 }
-
-namespace {
-
-// The caller's XOFF holds output until XON, another byte or carrier loss.
-[[gnu::noinline]] void WaitWhileHeld() {
-    while (Uart.outputHeld && !PlatformEndRequested() && UartCarrier()) PlatformWait(SendWaitStepMs);
-}
-
-// One byte, with the accesses the chip at base needs for it; false once
-// the line has been given up (only a wait for CTS or THRE gives it up).
-[[gnu::always_inline]] inline bool SendByte(std::uint16_t base, unsigned char b) {
-    // Raises DTR again after a hang-up.
-    PortOut(static_cast<std::uint16_t>(base + RegModemControl), McrDtrRtsOut2);
-    if (!WaitForBit(base, RegModemStatus, MsrCts)) return !Uart.givenUp;
-    if (!WaitForBit(base, RegLineStatus, LsrTransmitEmpty)) return !Uart.givenUp;
-    if (Uart.outputHeld) WaitWhileHeld();
-    DisableInterrupts();
-    PortOut(static_cast<std::uint16_t>(base + RegData), b);
-    EnableInterrupts();
-    return true;
-}
-
-}  // namespace
 
 void UartSend(unsigned char b) {
     if (!Uart.givenUp) SendByte(Uart.base, b);

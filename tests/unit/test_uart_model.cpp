@@ -500,6 +500,8 @@ struct FullSocketLine {
         int sv[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return;
         far = sv[1];
+        const int small = 4096;  // less to fill and to read back
+        setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
         fcntl(sv[0], F_SETFL, O_NONBLOCK);
         char block[4096] = {};
         for (ssize_t n; (n = write(sv[0], block, sizeof block)) > 0;) filler += static_cast<std::size_t>(n);
@@ -531,7 +533,7 @@ struct FullSocketLine {
 // looked at after every access as the machine does: every read answers
 // alike up to the byte where the buffer is full (after the one pump the
 // chip makes for room); the line the machine hands out has the reference's
-// room whenever asked (every 1000th byte, so that what is held runs up to
+// room whenever asked (every 300th byte, so that what is held runs up to
 // its limit in between), and the caller gets the same bytes. Bytes that
 // spend more than one wire byte: CR (NUL after it), FFh (doubled), a CP437
 // glyph (three bytes of UTF-8), a clear screen (a cursor home after it for
@@ -569,6 +571,14 @@ TEST(UartModel, HeldBytesAreTheLinesAsFarAsAnyoneCanTell) {
                 std::string error;
                 ASSERT_TRUE(machine->AttachLine(1, std::move(chipSide.line), -1, -1, error)) << error;
                 BindMachine(machine.get());
+                // Most of the buffer is filled straight through both lines,
+                // so that the chip's bytes soon run into the full buffer.
+                std::size_t next = start;
+                auto nextByte = [&] { return static_cast<std::uint8_t>(pattern[next++ % pattern.size()]); };
+                std::basic_string<std::uint8_t> head;
+                while (head.size() + 900 < ref.SendRoom()) head.push_back(nextByte());
+                ref.Send(head.data(), head.size());
+                machine->Line(1)->Send(head.data(), head.size());
                 std::size_t sent = 0;
                 auto in = [&](std::uint16_t reg) {
                     const std::uint8_t v = PortIn(Base + reg), want = refChip.Read(reg);
@@ -588,13 +598,13 @@ TEST(UartModel, HeldBytesAreTheLinesAsFarAsAnyoneCanTell) {
                     if (sent % 50 == 25)
                         out(InterruptEnable, (sent / 50) % 2 ? IerReceived | IerTransmit : IerReceived);
                     if (!thre) break;
-                    out(Data, static_cast<std::uint8_t>(pattern[(start + sent) % pattern.size()]));
-                    if (sent % 1000 == 999) {
+                    out(Data, nextByte());
+                    if (sent % 300 == 299) {
                         ASSERT_EQ(machine->Line(1)->SendRoom(), ref.SendRoom()) << "at byte " << sent;
                     }
                 }
                 ASSERT_FALSE(::testing::Test::HasFailure());
-                EXPECT_GT(sent, 1000u) << "the buffer filled";
+                EXPECT_GT(sent, 300u) << "the buffer filled";
                 EXPECT_LT(sent, 1000000u) << "the buffer never filled";
                 chipSide.StartReading();
                 reference.StartReading();
