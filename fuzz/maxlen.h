@@ -11,7 +11,8 @@
 // Called from LLVMFuzzerInitialize: puts the flag right after the program's
 // name, so that a -max_len given on the command line (which comes later)
 // still wins. The forked workers and merge jobs libFuzzer starts get the
-// same command line.
+// same command line. A file run alone is cut to that length too: replay a
+// longer one with -max_len=0 or a larger limit.
 inline void FuzzDefaultMaxLen(int* argc, char*** argv, const char* flag) {
     static std::vector<char*> args;
     args.assign(*argv, *argv + *argc);
