@@ -1,9 +1,11 @@
 // The 8250/16450 UART as a device on the I/O bus, its line side on a host
 // line. The receive register is the head of the line's input: a received
 // byte waits there with data-ready set, and reading it lets the next one
-// in. Transmit-holding-empty follows the room in the line's send buffer;
-// the modem status inputs follow the line's signals; DTR and RTS go out to
-// the line; divisor and line control set the line's speed and framing.
+// in. Transmit-holding-empty follows the room in the line's send buffer
+// (on a machine, the bytes written may wait in the chip and reach the line
+// in runs: HoldTransmitBytes); the modem status inputs follow the line's
+// signals; DTR and RTS go out to the line; divisor and line control set
+// the line's speed and framing.
 // No register access makes a system call, except a status read with the
 // line's send buffer full, which pumps the line once.
 #pragma once
