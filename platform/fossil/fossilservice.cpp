@@ -45,8 +45,25 @@ struct alignas(128) PortState {
     // The line as a StreamLine (every line the machine opens), whose buffer
     // calls need no dispatch; null for other lines.
     StreamLine* stream = nullptr;
+    // The stream for the quick send: a line without modem signals while
+    // output is not held; null otherwise. Set only by Hold and Bind.
+    StreamLine* quick = nullptr;
     ByteQueue received{ReceiveCapacity};
     bool outputHeld = false;
+
+    void Hold(bool held) {
+        outputHeld = held;
+        NoteQuick();
+    }
+    void Bind(HostLine* to) {
+        received.Clear();
+        line = to;
+        stream = dynamic_cast<StreamLine*>(to);
+        Hold(false);
+    }
+
+private:
+    void NoteQuick() { quick = stream != nullptr && stream->WithoutModemSignals() && !outputHeld ? stream : nullptr; }
 };
 std::array<PortState, ComPortCount> Ports;
 
@@ -58,12 +75,8 @@ template <class Line>
     while (line.InputCount() > 0 && state.received.Room() > 0) {
         int b = line.ReadInput();
         if (b < 0) break;
-        if (b == Xoff) {
-            state.outputHeld = true;
-            continue;
-        }
-        state.outputHeld = false;
-        if (b != Xon) state.received.Push(static_cast<std::uint8_t>(b));
+        state.Hold(b == Xoff);
+        if (b != Xon && b != Xoff) state.received.Push(static_cast<std::uint8_t>(b));
     }
 }
 
@@ -80,12 +93,7 @@ PortState* StateOf(const Registers& r) {
     HostLine* line = m->Line(r.dx + 1);
     if (line == nullptr) return nullptr;
     PortState& state = Ports[r.dx];
-    if (state.line != line) {
-        state.received.Clear();
-        state.outputHeld = false;
-        state.line = line;
-        state.stream = dynamic_cast<StreamLine*>(line);
-    }
+    if (state.line != line) state.Bind(line);
     return &state;
 }
 
@@ -232,9 +240,10 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
 [[gnu::always_inline]] inline int QuickSend(Machine& m, std::uint16_t ax, std::uint16_t dx) {
     if ((ax & 0xFF00) != 0x0100 || dx >= ComPortCount) return -1;
     PortState& state = Ports[dx];
-    StreamLine* line = state.stream;
-    if (line == nullptr || m.LineWithNothingHeld(dx + 1) != state.line || state.outputHeld || line->InputCount() > 0 ||
-        !line->SendAsIsWithoutModem(static_cast<std::uint8_t>(ax)))
+    StreamLine* line = state.quick;
+    // A quick stream is the state's line (Bind).
+    if (line == nullptr || m.LineWithNothingHeld(dx + 1) != line || line->InputCount() > 0 ||
+        !line->SendAsIsWithCaller(static_cast<std::uint8_t>(ax)))
         return -1;
     assert(line->SendRoom() > 0 && line->OnWithoutModem());
     return StatusAlways | StatusRoom | StatusEmpty | StatusCarrier | (state.received.Empty() ? 0 : StatusDataReady);
@@ -254,7 +263,7 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
 unsigned long FossilCodeSpeed(std::uint8_t lineCode) { return CodeSpeeds[lineCode >> 5]; }
 
 void InstallFossilService() {
-    for (PortState& p : Ports) p.line = p.stream = nullptr;
+    for (PortState& p : Ports) p.Bind(nullptr);
     SetSoftwareInterrupt(0x14, FossilServiceInterrupt, FossilAxDxCall);
 }
 

@@ -70,10 +70,11 @@ public:
     // nearly full, no carrier, the send block's end reached): Send then
     // does it.
     [[gnu::always_inline]] bool SendAsIs(std::uint8_t b) { return PushPlain(b); }
-    // SendAsIs on a line without modem signals with its caller on: true
-    // also says that CTS, DSR and carrier are on (OnWithoutModem), which is
-    // what the FOSSIL's quick send answers. A lost caller takes no plain push.
-    [[gnu::always_inline]] bool SendAsIsWithoutModem(std::uint8_t b) { return noModem_ && in_.fd >= 0 && PushPlain(b); }
+    // SendAsIs on a line with its caller on (a lost caller takes no plain
+    // push): on a line without modem signals, true also says that CTS, DSR
+    // and carrier are on (OnWithoutModem), which the FOSSIL's quick send
+    // answers.
+    [[gnu::always_inline]] bool SendAsIsWithCaller(std::uint8_t b) { return in_.fd >= 0 && PushPlain(b); }
     // One byte, as Send(&b, 1): the call a UART model makes per byte.
     [[gnu::always_inline]] void SendByte(std::uint8_t b) {
         if (!PushPlain(b)) SendSlow(&b, 1);
@@ -103,6 +104,9 @@ public:
     // for every byte a driver sends, before the kind of line's own answer
     // (Carrier, ModemInputs), which it equals; false says nothing.
     bool OnWithoutModem() const { return noModem_ && in_.fd >= 0 && !lost_; }
+    // The kind of line has no modem signals (a socket, standard input and
+    // output), whether its caller is on or not.
+    bool WithoutModemSignals() const { return noModem_; }
 
     const LineStats& Stats() const { return stats_; }
     // The received bytes InputCount counts, for a UART model's data-ready.

@@ -359,8 +359,9 @@ TEST(FossilOnASocket, ServiceInstalledLaterTakesEveryCall) {
 }
 
 // The caller's XOFF, arrived on the socket, holds the next byte however it
-// is sent, until the caller's XON; XON and XOFF are no input, and a byte
-// the caller typed meanwhile is kept.
+// is sent, until the caller's XON, also when another call (the kit's
+// carrier check) took the XOFF in before the send; XON and XOFF are no
+// input, and a byte the caller typed meanwhile is kept.
 SocketMachine* HeldPc = nullptr;
 int HeldWaits = 0;
 void ReleaseOnWait(int) {
@@ -372,8 +373,9 @@ void ReleaseOnWait(int) {
 }
 
 TEST(FossilOnASocket, CallersXoffHoldsEveryWayOfSending) {
-    for (bool axDx : {false, true}) {
-        SCOPED_TRACE(axDx ? "IntrAxDx" : "Intr");
+    for (int way = 0; way < 4; ++way) {
+        const bool axDx = way & 1, statusFirst = way & 2;
+        SCOPED_TRACE(std::string(axDx ? "IntrAxDx" : "Intr") + (statusFirst ? ", status first" : ""));
         SocketMachine pc(false);
         HeldPc = &pc;
         HeldWaits = 0;
@@ -383,6 +385,11 @@ TEST(FossilOnASocket, CallersXoffHoldsEveryWayOfSending) {
         for (int i = 0; i < 100 && pc.Line().InputCount() == 0; ++i) {
             poll(nullptr, 0, 1);
             pc.Line().Pump();
+        }
+        if (statusFirst) {
+            Registers status;
+            status.set_ah(0x03);
+            Intr(0x14, status);
         }
         SendThrough(axDx, 'b');
         EXPECT_EQ(HeldWaits, 2);  // held through the first wait, XON at the second
