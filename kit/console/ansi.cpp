@@ -49,8 +49,9 @@ void ShowLiteral(std::string_view text) {
     for (char c : text) LocalPutChar(static_cast<unsigned char>(c));
 }
 
-// Shows the pending text and one more character as plain text and starts afresh.
-void FailSequence(char last) {
+// Shows the pending text and one more character as plain text and starts
+// afresh. Kept out of line: its copy would weigh on every caller's frame.
+[[gnu::noinline]] void FailSequence(char last) {
     Str255 text = AnsiState.Pending;
     text += last;
     AnsiState.Pending.Clear();
@@ -67,29 +68,28 @@ std::size_t ParamAt = FirstParamPos - 1;
 // sequence (ESC "[" and what is not yet taken) and its final letter as text
 // and leave Pending empty.
 int ReadParam(char final) {
-    std::string_view p = AnsiState.Pending.view();
+    const std::string_view p = AnsiState.Pending.view();
     if (p.size() <= ParamAt) return NoParam;
-    std::string_view params = p.substr(ParamAt);
+    const char* params = p.data() + ParamAt;
+    const std::size_t left = p.size() - ParamAt;
     // Only digits and ";" follow ESC "[", so a leading digit settles it.
-    if (!IsDigit(params[0]) && std::none_of(params.begin(), params.end(), IsDigit)) return NoParam;
-    if (params[0] == ';') {
-        ++ParamAt;
-        return 0;
+    if (!IsDigit(params[0])) {
+        if (std::none_of(params, params + left, IsDigit)) return NoParam;
+        if (params[0] == ';') {
+            ++ParamAt;
+            return 0;
+        }
     }
-    int digits = 0;
+    const std::size_t most = std::min<std::size_t>(left, MaxParamDigits);
+    std::size_t digits = 0;
     int value = 0;
-    while (digits < MaxParamDigits && digits < static_cast<int>(params.size()) && IsDigit(params[digits])) {
-        value = value * 10 + (params[digits] - '0');
-        ++digits;
-    }
+    for (; digits < most && IsDigit(params[digits]); ++digits) value = value * 10 + (params[digits] - '0');
     if (digits == MaxParamDigits) {
         AnsiState.Pending.Erase(FirstParamPos - 1, ParamAt - (FirstParamPos - 1));
         FailSequence(final);
         return NoParam;
     }
-    std::size_t used = static_cast<std::size_t>(digits);
-    if (used < params.size() && params[used] == ';') ++used;
-    ParamAt += used;
+    ParamAt += digits < left && params[digits] == ';' ? digits + 1 : digits;
     return value;
 }
 
@@ -274,14 +274,14 @@ constexpr ByteSet NotPlain = {Esc, 7, 8, 9, 10, 11, 12, 13};
 
 void ApplyColours() {
     ApplyPendingModes();
-    CrtTextColor(AnsiState.Foreground);
-    CrtTextBackground(AnsiState.Background);
+    CrtTextColors(AnsiState.Foreground, AnsiState.Background);
 }
 
 // A run of plain characters: the colours are set once for all of them.
+// The run holds none of the console's controls (they are all in NotPlain).
 void PutPlainRun(std::string_view run) {
     ApplyColours();
-    CrtWrite(run);
+    CrtWritePrintable(run);
 }
 
 }  // namespace
@@ -335,34 +335,53 @@ std::size_t WholeSequence(std::string_view text) {
 
 }  // namespace
 
-void LocalAnsiText(const Str255& text) {
-    if (text.empty()) return;
-    Str255 copy;  // a command may print; the caller's text stays as it was
-    copy.Assign(text.view());
-    const std::string_view v = copy.view();
+namespace {
+
+void InterpretCopied(std::string_view rest);
+
+// Outside a sequence, a run of plain characters goes to the screen at once,
+// as LocalPutChar would put each of them, and a whole sequence is carried
+// out at once, as its bytes one by one would leave Pending before the final
+// letter. Those change nothing but the screen and the emulation's state;
+// before anything else (which may clear the screen and draw the status
+// line) the rest of the text is copied, so that the caller's text stays as
+// it was.
+void Interpret(std::string_view v, bool copied) {
     std::size_t i = 0;
     while (i < v.size()) {
-        // Outside a sequence, a run of plain characters goes to the screen
-        // at once, as LocalPutChar would put each of them, and a whole
-        // sequence is carried out at once, as its bytes one by one would
-        // leave Pending before the final letter.
         std::size_t end = i;
         std::size_t sequence = 0;
         if (AnsiState.Pending.empty()) {
             end = NotPlain.FindFirst(v, i);
             if (end == i) sequence = WholeSequence(v.substr(i));
         }
+        const unsigned char final = sequence > 0 ? static_cast<unsigned char>(v[i + sequence - 1]) : 0;
         if (end > i) {
             PutPlainRun(v.substr(i, end - i));
             i = end;
-        } else if (sequence > 0) {
+        } else if (sequence > 0 && (copied || final != 'J')) {
             AnsiState.Pending.Assign(v.substr(i, sequence - 1));
-            RunCommand(*FindFinal(static_cast<unsigned char>(v[i + sequence - 1])));
+            RunCommand(*FindFinal(final));
             i += sequence;
+        } else if (!copied) {
+            InterpretCopied(v.substr(i));
+            return;
         } else {
             LocalAnsiChar(static_cast<unsigned char>(v[i++]));
         }
     }
+}
+
+void InterpretCopied(std::string_view rest) {
+    Str255 copy;
+    copy.Assign(rest);
+    Interpret(copy.view(), true);
+}
+
+}  // namespace
+
+void LocalAnsiText(const Str255& text) {
+    if (!text.empty()) Interpret(text.view(), false);
 }
 
 void LocalAnsiLine(const Str255& text) {

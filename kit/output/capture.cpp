@@ -10,6 +10,7 @@
 // the file is not open is error 103.
 #include "kit/output/capture.h"
 
+#include <cstring>
 #include <string>
 
 #include "kit/session/globals.h"
@@ -22,7 +23,10 @@ constexpr std::size_t CaptureBufferSize = 4096;
 
 DosFile captureFile;
 std::string captureName;  // the DOS name, also for a report after the close
-std::string pending;      // written, not yet on the disk
+// Written, not yet on the disk: up to CaptureBufferSize bytes and one more
+// text of up to as many (a longer one is written by itself).
+char pending[2 * CaptureBufferSize];
+std::size_t pendingSize = 0;
 
 void CheckOpen() {
     if (!DosIsOpen(captureFile)) CheckIo(DosFileNotOpen, "write", captureName);
@@ -31,10 +35,10 @@ void CheckOpen() {
 // The buffer is emptied before the write, so a failure reported from here
 // (which ends the process and runs the exit flush) is not written twice.
 int FlushPending() {
-    if (pending.empty() || !DosIsOpen(captureFile)) return DosOk;
-    std::string out;
-    out.swap(pending);
-    return DosWrite(captureFile, out.data(), out.size());
+    if (pendingSize == 0 || !DosIsOpen(captureFile)) return DosOk;
+    const std::size_t n = pendingSize;
+    pendingSize = 0;
+    return DosWrite(captureFile, pending, n);
 }
 
 void FlushChecked() { CheckIo(FlushPending(), "write", captureName); }
@@ -46,8 +50,14 @@ void FlushAtExit() { FlushPending(); }
 
 void Append(std::string_view text) {
     CheckOpen();
-    pending.append(text);
-    if (pending.size() >= CaptureBufferSize) FlushChecked();
+    if (text.size() > sizeof pending - pendingSize) {
+        FlushChecked();
+        CheckIo(DosWrite(captureFile, text.data(), text.size()), "write", captureName);
+        return;
+    }
+    std::memcpy(pending + pendingSize, text.data(), text.size());
+    pendingSize += text.size();
+    if (pendingSize >= CaptureBufferSize) FlushChecked();
 }
 
 }  // namespace
@@ -60,7 +70,7 @@ void OpenCaptureFile(std::string_view name, std::string_view testName) {
     }
     if (DosIsOpen(captureFile)) CloseCaptureFile(false);
     captureName = std::string(name);
-    pending.clear();
+    pendingSize = 0;
     const bool exists = FileExists(Str255(testName));
     const int err = exists ? DosOpenAppend(captureFile, name) : DosCreate(captureFile, name);
     CheckIo(err, exists ? "append" : "create", name);

@@ -6,6 +6,7 @@
 #include "kit/output/macros.h"
 
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "kit/comm/port.h"
@@ -202,6 +203,24 @@ constexpr MacroEntry MacroTable[] = {
     {"MCI", false, Mci},
 };
 
+// For each first letter the first entry of the table whose name begins with
+// it, and for each entry the next one with the same first letter.
+constexpr std::uint8_t NoEntry = 0xFF;
+struct FirstLetterIndex {
+    std::uint8_t first[256] = {};
+    std::uint8_t next[std::size(MacroTable)] = {};
+    constexpr FirstLetterIndex() {
+        for (std::uint8_t& f : first) f = NoEntry;
+        for (std::size_t i = std::size(MacroTable); i-- > 0;) {
+            const auto letter = static_cast<unsigned char>(MacroTable[i].name[0]);
+            next[i] = first[letter];
+            first[letter] = static_cast<std::uint8_t>(i);
+        }
+    }
+};
+constexpr FirstLetterIndex NamesByFirstLetter;
+static_assert(std::size(MacroTable) < NoEntry);
+
 bool NameAt(const Str255& text, std::size_t pos, std::string_view name) {
     if (pos == 0 || pos - 1 + name.size() > text.size()) return false;
     return EqualsUpperCase(text.view().substr(pos - 1, name.size()), name);
@@ -210,11 +229,13 @@ bool NameAt(const Str255& text, std::size_t pos, std::string_view name) {
 }  // namespace
 
 bool LookUpMacro(const Str255& text, std::uint16_t pos, Pass pass, ExpansionState& st) {
-    // The first character, folded, rules out most names at a glance.
+    // Only the names with the text's first letter (folded) are tried, in
+    // the table's order.
     char first = text.At(pos);
     if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-    for (const MacroEntry& entry : MacroTable) {
-        if (entry.name[0] != first) continue;
+    for (std::uint8_t i = NamesByFirstLetter.first[static_cast<unsigned char>(first)]; i != NoEntry;
+         i = NamesByFirstLetter.next[i]) {
+        const MacroEntry& entry = MacroTable[i];
         if (entry.screenOnly && pass != Pass::Screen) continue;
         if (!NameAt(text, pos, entry.name)) continue;
         st.Pos = static_cast<std::uint16_t>(pos + entry.name.size());

@@ -52,6 +52,10 @@ int CrtWhereX() { return g_screen.WhereX(); }
 int CrtWhereY() { return g_screen.WhereY(); }
 void CrtTextColor(int c) { g_screen.TextColor(c); }
 void CrtTextBackground(int c) { g_screen.TextBackground(c); }
+void CrtTextColors(int foreground, int background) {
+    g_screen.TextColor(foreground);
+    g_screen.TextBackground(background);
+}
 std::uint8_t CrtTextAttr() { return g_screen.TextAttr(); }
 void CrtSetTextAttr(std::uint8_t attr) { g_screen.SetTextAttr(attr); }
 void CrtClrScr() { g_screen.ClrScr(); }
@@ -60,6 +64,10 @@ void CrtWrite(unsigned char ch) { g_screen.Write(ch); }
 
 void CrtWrite(std::string_view text) {
     g_screen.WriteText(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+void CrtWritePrintable(std::string_view text) {
+    g_screen.WritePrintable(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 void CrtWriteLn(std::string_view text) {

@@ -26,6 +26,8 @@ int CrtWhereY();
 // background uses v mod 8.
 void CrtTextColor(int c);
 void CrtTextBackground(int c);
+// CrtTextColor(foreground), then CrtTextBackground(background).
+void CrtTextColors(int foreground, int background);
 std::uint8_t CrtTextAttr();
 void CrtSetTextAttr(std::uint8_t attr);
 void CrtClrScr();
@@ -35,6 +37,8 @@ void CrtClrEol();
 // attribute; column 80 wraps, the bottom of the window scrolls the window.
 void CrtWrite(unsigned char ch);
 void CrtWrite(std::string_view text);
+// As CrtWrite, for a text that holds none of those four controls.
+void CrtWritePrintable(std::string_view text);
 void CrtWriteLn(std::string_view text = {});
 // Sets the text mode (ModeBW80 / ModeCO80) with the given number of rows:
 // clears the screen, makes it the window, homes the cursor, restores the

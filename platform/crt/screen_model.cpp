@@ -80,14 +80,6 @@ void ScreenModel::GotoXY(int x, int y) {
     curY_ = winTop_ + y - 1;
 }
 
-void ScreenModel::TextColor(int c) {
-    std::uint8_t colour = std::uint8_t(c & 0x0F);
-    if (c > 15) colour |= 0x80;
-    attr_ = std::uint8_t((attr_ & 0x70) | colour);
-}
-
-void ScreenModel::TextBackground(int c) { attr_ = std::uint8_t((attr_ & 0x8F) | ((c & 0x07) << 4)); }
-
 void ScreenModel::FillRow(int row, int fromCol, int toCol, std::uint8_t attr) {
     for (int col = fromCol; col <= toCol; ++col) {
         std::uint8_t* cell = CellAt(col, row);
@@ -130,8 +122,8 @@ void ScreenModel::Write(unsigned char ch) {
     PutCell(ch);
 }
 
-// Runs of printable characters within the cursor's row are stored at once;
-// the controls go through Write.
+// Runs of printable characters go to WritePrintable at once; the controls
+// go through Write.
 void ScreenModel::WriteText(const unsigned char* text, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
@@ -139,14 +131,22 @@ void ScreenModel::WriteText(const unsigned char* text, std::size_t n) {
             Write(text[i++]);
             continue;
         }
-        const std::size_t room = curX_ <= winRight_ ? std::size_t(winRight_ - curX_ + 1) : 1;
-        const std::size_t limit = std::min(n, i + room);
         std::size_t end = i + 1;
-        while (end < limit && !ConsoleControl(text[end])) ++end;
-        const std::size_t k = end - i;
-        transcript_.WritePrintableRun(text + i, k);
-        StoreCells(CellAt(curX_, curY_), text + i, k, attr_);
+        while (end < n && !ConsoleControl(text[end])) ++end;
+        WritePrintable(text + i, end - i);
         i = end;
+    }
+}
+
+// The part within the cursor's row is stored at once, row after row.
+void ScreenModel::WritePrintable(const unsigned char* text, std::size_t n) {
+    while (n > 0) {
+        const std::size_t room = curX_ <= winRight_ ? std::size_t(winRight_ - curX_ + 1) : 1;
+        const std::size_t k = std::min(n, room);
+        transcript_.WritePrintableRun(text, k);
+        StoreCells(CellAt(curX_, curY_), text, k, attr_);
+        text += k;
+        n -= k;
         // As PutCell does for each: the last column of the window wraps.
         if (curX_ + int(k) <= winRight_) {
             curX_ += int(k);

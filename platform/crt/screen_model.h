@@ -46,8 +46,12 @@ public:
     int CursorX() const { return curX_ + 1; }
     int CursorY() const { return curY_ + 1; }
 
-    void TextColor(int c);
-    void TextBackground(int c);
+    void TextColor(int c) {
+        std::uint8_t colour = std::uint8_t(c & 0x0F);
+        if (c > 15) colour |= 0x80;
+        attr_ = std::uint8_t((attr_ & 0x70) | colour);
+    }
+    void TextBackground(int c) { attr_ = std::uint8_t((attr_ & 0x8F) | ((c & 0x07) << 4)); }
     std::uint8_t TextAttr() const { return attr_; }
     void SetTextAttr(std::uint8_t a) { attr_ = a; }
     void ClrScr();
@@ -55,6 +59,9 @@ public:
     void Write(unsigned char ch);
     // The same as Write for each character, a run of text at a time.
     void WriteText(const unsigned char* text, std::size_t n);
+    // The same for a text with none of the controls Write acts on (BEL,
+    // BS, LF, CR), which the caller has looked for already.
+    void WritePrintable(const unsigned char* text, std::size_t n);
     void TextMode(int mode, int rows);
 
     // Video BIOS level: count copies of ch in attr from the cursor on,

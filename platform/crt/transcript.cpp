@@ -1,23 +1,19 @@
 #include "platform/crt/transcript.h"
 
 #include <algorithm>
-#include <utility>
+#include <cstring>
 
 namespace {
-std::string TrimRight(const std::string& s) {
-    std::size_t end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+std::string TrimRight(const char* text, std::size_t n) {
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return std::string(text, n);
 }
 }  // namespace
 
 void Transcript::EndLine() {
-    // The oldest line gives its place (and its storage) to the new one.
-    std::string& slot = done_[(first_ + count_) % MaxLines];
-    slot.swap(current_);
     if (count_ < MaxLines) ++count_;
-    else first_ = (first_ + 1) % MaxLines;
-    current_.clear();
-    current_.reserve(Width);
+    else first_ = (first_ + 1) % ring_.size();
+    Current().size = 0;
 }
 
 void Transcript::Write(unsigned char ch) {
@@ -27,11 +23,14 @@ void Transcript::Write(unsigned char ch) {
         if (column_ > 0) --column_;
         return;
     case 13: column_ = 0; return;
-    case 10:
+    case 10: {
         // A line feed keeps the column, as on the screen.
         EndLine();
-        current_.assign(column_, ' ');
+        Line& line = Current();
+        std::memset(line.ch, ' ', column_);
+        line.size = static_cast<std::uint8_t>(column_);
         return;
+    }
     default: break;
     }
     WritePrintableRun(&ch, 1);
@@ -39,11 +38,13 @@ void Transcript::Write(unsigned char ch) {
 
 void Transcript::WritePrintableRun(const unsigned char* text, std::size_t n) {
     while (n > 0) {
+        Line& line = Current();
         const std::size_t k = std::min(n, Width - column_);
-        if (column_ > current_.size()) current_.resize(column_, ' ');
+        if (column_ > line.size) std::memset(line.ch + line.size, ' ', column_ - line.size);
         // Overwrites what the line holds from the column on, and goes on past its end.
-        current_.replace(column_, std::min(k, current_.size() - column_), reinterpret_cast<const char*>(text), k);
+        std::memcpy(line.ch + column_, text, k);
         column_ += k;
+        line.size = static_cast<std::uint8_t>(std::max<std::size_t>(line.size, column_));
         text += k;
         n -= k;
         if (column_ == Width) {
@@ -54,16 +55,19 @@ void Transcript::WritePrintableRun(const unsigned char* text, std::size_t n) {
 }
 
 void Transcript::Clear() {
-    for (std::string& line : done_) line.clear();
     first_ = count_ = 0;
-    current_.clear();
     column_ = 0;
+    Current().size = 0;
 }
 
 std::vector<std::string> Transcript::Lines() const {
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < count_; ++i) out.push_back(TrimRight(done_[(first_ + i) % MaxLines]));
-    std::string last = TrimRight(current_);
+    for (std::size_t i = 0; i < count_; ++i) {
+        const Line& line = ring_[(first_ + i) % ring_.size()];
+        out.push_back(TrimRight(line.ch, line.size));
+    }
+    const Line& current = ring_[(first_ + count_) % ring_.size()];
+    std::string last = TrimRight(current.ch, current.size);
     if (!last.empty()) out.push_back(last);
     // The bound counts the unfinished line too.
     while (out.size() > MaxLines) out.erase(out.begin());

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,18 @@ public:
     std::vector<std::string> Lines() const;
 
 private:
+    // One line of at most Width characters, in place: lines are kept in a
+    // ring of these, so writing costs no allocation.
+    struct Line {
+        std::uint8_t size = 0;
+        char ch[Width];
+    };
     void EndLine();
+    Line& Current() { return ring_[(first_ + count_) % ring_.size()]; }
 
-    // The finished lines, oldest first, in a ring whose strings are reused
-    // (no allocation per line once the ring is full).
-    std::array<std::string, MaxLines> done_;
+    // The finished lines, oldest first, and after them the line being
+    // written; the oldest gives its place when the ring is full.
+    std::array<Line, MaxLines + 1> ring_;
     std::size_t first_ = 0, count_ = 0;
-    std::string current_;
     std::size_t column_ = 0;
 };

@@ -64,7 +64,8 @@ int DosCreate(DosFile& f, std::string_view dosName);      // create or truncate
 int DosOpenAppend(DosFile& f, std::string_view dosName);  // existing file, writes go to its end
 int DosOpenUpdate(DosFile& f, std::string_view dosName);  // for writing, created if missing, not truncated
 int DosClose(DosFile& f);                                 // 0, 103 when not open, 101 for a failed delayed write
-bool DosIsOpen(const DosFile& f);                         // whether f holds an open file
+// Whether f holds an open file.
+inline bool DosIsOpen(const DosFile& f) { return f.fd >= 0 || f.held; }
 
 // Reads exactly size bytes; 100 when the file holds fewer.
 int DosReadRecord(DosFile& f, void* data, std::size_t size);

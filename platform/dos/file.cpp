@@ -116,8 +116,6 @@ int DosClose(DosFile& f) {
     return DosOk;
 }
 
-bool DosIsOpen(const DosFile& f) { return f.fd >= 0 || f.held; }
-
 int DosReadRecord(DosFile& f, void* data, std::size_t size) {
     auto* out = static_cast<unsigned char*>(data);
     std::size_t got = 0;
