@@ -19,6 +19,7 @@ AnsiStateRecord AnsiState;
 namespace {
 
 constexpr unsigned char Esc = 27;
+constexpr char FormFeed = 12;
 constexpr int NoParam = -1;               // "none": no parameter given
 constexpr std::size_t MaxPending = 50;    // longer sequences are shown as text
 constexpr std::size_t FirstParamPos = 3;  // just after ESC "["
@@ -344,8 +345,8 @@ void InterpretCopied(std::string_view rest);
 // out at once, as its bytes one by one would leave Pending before the final
 // letter. Those change nothing but the screen and the emulation's state;
 // before anything else (which may clear the screen and draw the status
-// line) the rest of the text is copied, so that the caller's text stays as
-// it was.
+// line: a form feed, an ESC, a sequence spanning calls) the rest of the
+// text is copied, so that the caller's text stays as it was.
 void Interpret(std::string_view v, bool copied) {
     std::size_t i = 0;
     while (i < v.size()) {
@@ -363,6 +364,9 @@ void Interpret(std::string_view v, bool copied) {
             AnsiState.Pending.Assign(v.substr(i, sequence - 1));
             RunCommand(*FindFinal(final));
             i += sequence;
+        } else if (AnsiState.Pending.empty() && v[i] != Esc && v[i] != FormFeed) {
+            // A control outside a sequence that does not clear the screen.
+            LocalPutChar(static_cast<unsigned char>(v[i++]));
         } else if (!copied) {
             InterpretCopied(v.substr(i));
             return;

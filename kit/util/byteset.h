@@ -9,6 +9,10 @@
 #include <initializer_list>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little, "ByteSet reads eight bytes as one little-endian word");
 
 class ByteSet {
@@ -33,11 +37,26 @@ public:
     // word with no byte below the smallest members' bound and none equal
     // to a larger member holds no member; a word that might is looked at
     // byte by byte.
-    std::size_t FindFirst(std::string_view text, std::size_t from = 0) const {
+    // Always inlined: each set is a constant of its caller, whose bound and
+    // members then fold into the scan.
+    [[gnu::always_inline]] std::size_t FindFirst(std::string_view text, std::size_t from = 0) const {
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
         const std::size_t n = text.size();
         if (from > n) from = n;
         if (wordwise_) {
+#if defined(__SSE2__)
+            // Sixteen bytes at a time where the processor has SSE2 (every
+            // x86-64 does); each flag of the mask is one byte's own.
+            while (from + 16 <= n) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+                for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(Candidates(block))); mask != 0;
+                     mask &= mask - 1) {
+                    const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(mask));
+                    if (in_[p[at]]) return at;
+                }
+                from += 16;
+            }
+#endif
             while (from + 8 <= n) {
                 std::uint64_t word;
                 std::memcpy(&word, p + from, sizeof word);
@@ -78,6 +97,20 @@ private:
         }
         return hit;
     }
+
+#if defined(__SSE2__)
+    // The same for sixteen bytes: FFh in every byte that is a candidate.
+    [[gnu::always_inline]] __m128i Candidates(__m128i block) const {
+        __m128i hit = _mm_setzero_si128();
+        if (below_ > 0) {
+            const __m128i bound = _mm_set1_epi8(static_cast<char>(below_ - 1));
+            hit = _mm_cmpeq_epi8(_mm_min_epu8(block, bound), block);
+        }
+        for (int i = 0; i < large_; ++i)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(largeMembers_[i]))));
+        return hit;
+    }
+#endif
 
     bool in_[256] = {};
     unsigned below_ = 0;  // every member under SmallLimit is below it

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr int SupportedRowCounts[] = {25, 30, 34, 43, 50, 60};
 constexpr unsigned char Bell = 7, Backspace = 8, LineFeedChar = 10, CarriageReturn = 13;
@@ -20,6 +24,15 @@ void StoreCells(std::uint8_t* cell, const unsigned char* text, std::size_t n, st
     static_assert(std::endian::native == std::endian::little);
     const std::uint64_t attrs = 0x0100010001000100ull * attr;
     std::size_t j = 0;
+#if defined(__SSE2__)
+    // Sixteen characters interleaved with sixteen attribute bytes at once.
+    const __m128i attrBytes = _mm_set1_epi8(static_cast<char>(attr));
+    for (; j + 16 <= n; j += 16) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * j), _mm_unpacklo_epi8(chars, attrBytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + 2 * j + 16), _mm_unpackhi_epi8(chars, attrBytes));
+    }
+#endif
     for (; j + 4 <= n; j += 4) {
         std::uint32_t four;
         std::memcpy(&four, text + j, sizeof four);

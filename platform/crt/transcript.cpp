@@ -12,7 +12,8 @@ std::string TrimRight(const char* text, std::size_t n) {
 
 void Transcript::EndLine() {
     if (count_ < MaxLines) ++count_;
-    else first_ = (first_ + 1) % ring_.size();
+    else first_ = first_ + 1 == ring_.size() ? 0 : first_ + 1;
+    current_ = current_ + 1 == ring_.size() ? 0 : current_ + 1;
     Current().size = 0;
 }
 
@@ -55,7 +56,7 @@ void Transcript::WritePrintableRun(const unsigned char* text, std::size_t n) {
 }
 
 void Transcript::Clear() {
-    first_ = count_ = 0;
+    first_ = count_ = current_ = 0;
     column_ = 0;
     Current().size = 0;
 }
@@ -66,7 +67,7 @@ std::vector<std::string> Transcript::Lines() const {
         const Line& line = ring_[(first_ + i) % ring_.size()];
         out.push_back(TrimRight(line.ch, line.size));
     }
-    const Line& current = ring_[(first_ + count_) % ring_.size()];
+    const Line& current = ring_[current_];
     std::string last = TrimRight(current.ch, current.size);
     if (!last.empty()) out.push_back(last);
     // The bound counts the unfinished line too.

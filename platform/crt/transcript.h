@@ -33,11 +33,12 @@ private:
         char ch[Width];
     };
     void EndLine();
-    Line& Current() { return ring_[(first_ + count_) % ring_.size()]; }
+    Line& Current() { return ring_[current_]; }
 
     // The finished lines, oldest first, and after them the line being
     // written; the oldest gives its place when the ring is full.
     std::array<Line, MaxLines + 1> ring_;
     std::size_t first_ = 0, count_ = 0;
+    std::size_t current_ = 0;  // (first_ + count_) in the ring
     std::size_t column_ = 0;
 };

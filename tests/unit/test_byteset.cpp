@@ -1,5 +1,6 @@
-// ByteSet's scan looks at eight bytes at a time; it must find exactly the
-// byte a look at every byte finds, for every set the kit scans with.
+// ByteSet's scan looks at sixteen or eight bytes at a time; it must find
+// exactly the byte a look at every byte finds, for every set the kit scans
+// with.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -21,6 +22,7 @@ TEST(ByteSet, FindsWhatALookAtEveryByteFinds) {
     } sets[] = {
         {"expansion: @ : Ctrl-A", {'@', ':', 1}},
         {"line end: CR Ctrl-Z", {13, 26}},
+        {"display run end: LF ESC", {10, 27}},
         {"ANSI: ESC and BEL to CR", {27, 7, 8, 9, 10, 11, 12, 13}},
         {"high bytes", {0xFF, 0x80, 0xC4}},
         {"more large bytes than the word test takes", {200, 201, 202, 203, 5}},
@@ -33,7 +35,7 @@ TEST(ByteSet, FindsWhatALookAtEveryByteFinds) {
         SCOPED_TRACE(s.name);
         for (int round = 0; round < 20000; ++round) {
             // Mostly text, with every byte value now and then.
-            std::string text(rng() % 40, ' ');
+            std::string text(rng() % 72, ' ');
             for (char& c : text) c = static_cast<char>(rng() % 4 == 0 ? rng() : 32 + rng() % 90);
             const std::size_t from = rng() % (text.size() + 2);
             ASSERT_EQ(s.set.FindFirst(text, from), FirstByLooking(s.set, text, std::min(from, text.size())))
