@@ -64,11 +64,18 @@ void ShowLiteral(std::string_view text) {
 // ends, and shows as ESC "[" followed by what is not yet taken.
 std::size_t ParamAt = FirstParamPos - 1;
 
+// A parameter of three digits: the sequence (ESC "[" and what is not yet
+// taken) and its final letter are shown as text, and Pending is left empty.
+[[gnu::noinline]] void FailThreeDigits(char final) {
+    AnsiState.Pending.Erase(FirstParamPos - 1, ParamAt - (FirstParamPos - 1));
+    FailSequence(final);
+}
+
 // Takes the next parameter off Pending: NoParam when none is left, 0 for an
-// empty one, else the one- or two-digit value. Three digits show the
-// sequence (ESC "[" and what is not yet taken) and its final letter as text
-// and leave Pending empty.
-int ReadParam(char final) {
+// empty one, else the one- or two-digit value; three digits fail the
+// sequence (above). Inlined into the commands, which read their parameters
+// in a loop.
+[[gnu::always_inline]] inline int ReadParam(char final) {
     const std::string_view p = AnsiState.Pending.view();
     if (p.size() <= ParamAt) return NoParam;
     const char* params = p.data() + ParamAt;
@@ -86,8 +93,7 @@ int ReadParam(char final) {
     int value = 0;
     for (; digits < most && IsDigit(params[digits]); ++digits) value = value * 10 + (params[digits] - '0');
     if (digits == MaxParamDigits) {
-        AnsiState.Pending.Erase(FirstParamPos - 1, ParamAt - (FirstParamPos - 1));
-        FailSequence(final);
+        FailThreeDigits(final);
         return NoParam;
     }
     ParamAt += digits < left && params[digits] == ';' ? digits + 1 : digits;
@@ -323,14 +329,18 @@ void LocalAnsiChar(unsigned char ch) {
 
 namespace {
 
+constexpr ByteSet ParamCharacters = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ';'};
+
 // A whole well-formed sequence at the start of text: ESC "[", digits and
 // ";" (short enough that Pending would not overflow), and a final letter.
 // Its length, or 0 when the bytes must go one at a time.
 std::size_t WholeSequence(std::string_view text) {
     if (text.size() < 3 || static_cast<unsigned char>(text[0]) != Esc || text[1] != '[') return 0;
+    // Pending takes at most MaxPending characters before the final letter.
+    const std::size_t limit = std::min(text.size(), MaxPending + 1);
     std::size_t end = 2;
-    while (end < text.size() && end <= MaxPending && (IsDigit(text[end]) || text[end] == ';')) ++end;
-    if (end >= text.size() || end > MaxPending || FindFinal(static_cast<unsigned char>(text[end])) == nullptr) return 0;
+    while (end < limit && ParamCharacters.Has(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == limit || FindFinal(static_cast<unsigned char>(text[end])) == nullptr) return 0;
     return end + 1;
 }
 

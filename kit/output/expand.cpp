@@ -20,9 +20,8 @@ namespace {
 constexpr char Esc = 27;
 constexpr char CtrlA = 1;
 constexpr char FormFeed = 12;
-// An addition that would bring a piece to this many characters goes to the
-// next piece; colour sequences use one less.
-constexpr std::size_t PieceLimit = 255;
+// Colour sequences use one less than the piece limit.
+constexpr std::size_t PieceLimit = ExpansionPieceLimit;
 constexpr std::size_t ColourPieceLimit = 254;
 constexpr std::size_t ColourCodeLength = 4;  // "@", "X", background, foreground
 constexpr std::size_t ClsCodeLength = 5;     // "@CLS@"
@@ -96,7 +95,7 @@ void PlainCharacter(const Str255& text, Pass pass, ExpansionState& st) {
 // A run of plain characters (none the scanner could act on) is added at
 // once; the piece rule for one character each is kept: a piece takes at most
 // 254 of them before the next piece begins.
-constexpr ByteSet NotInRun = {'@', ':', CtrlA};
+constexpr const ByteSet& NotInRun = ExpansionCodes;
 bool RunCharacter(char c) { return !NotInRun.Has(static_cast<unsigned char>(c)); }
 
 void PlainRun(const Str255& text, ExpansionState& st) {
@@ -238,12 +237,6 @@ bool IsClearScreenCode(const Str255& text, std::size_t pos) {
 bool IsColourCode(const Str255& text, std::size_t pos) { return text.At(pos) == '@' && Upper(text.At(pos + 1)) == 'X'; }
 
 }  // namespace
-
-// What the scan below makes of a text of plain characters only, short
-// enough for one piece, whichever the pass: one run, added at once.
-bool ExpandsToItself(std::string_view text) {
-    return text.size() < PieceLimit && NotInRun.FindFirst(text) == text.size();
-}
 
 Pieces ExpandMacros(const Str255& text, Pass pass) {
     Pieces out;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include "kit/util/byteset.h"
 #include "kit/util/counted.h"
 
 enum class Pass { Screen, Capture };
@@ -30,7 +31,15 @@ struct ExpansionState {
 // key and so can end the run.
 Pieces ExpandMacros(const Str255& text, Pass pass);
 
+// An addition that would bring a piece to this many characters goes to the
+// next piece; the characters the scan acts on: "@", ":" and Ctrl-A.
+inline constexpr std::size_t ExpansionPieceLimit = 255;
+inline constexpr ByteSet ExpansionCodes = {'@', ':', 1};
+
 // A text that either pass gives back unchanged as its first piece (the
 // other two empty): plain characters only (no "@", ":" or Ctrl-A), shorter
-// than a piece. Print asks once and spares both expansions of such a text.
-bool ExpandsToItself(std::string_view text);
+// than a piece. Print asks once (inline, for every text) and spares both
+// expansions of such a text.
+inline bool ExpandsToItself(std::string_view text) {
+    return text.size() < ExpansionPieceLimit && ExpansionCodes.FindFirst(text) == text.size();
+}

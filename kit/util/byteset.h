@@ -33,7 +33,7 @@ public:
     constexpr bool Has(unsigned char b) const { return in_[b]; }
 
     // The position of the first byte in the set from from on; the size of
-    // the text when there is none (or from lies beyond it). Eight bytes are looked at together: a
+    // the text when there is none (or from lies beyond it). Bytes are looked at together: a
     // word with no byte below the smallest members' bound and none equal
     // to a larger member holds no member; a word that might is looked at
     // byte by byte.
@@ -46,15 +46,20 @@ public:
         if (wordwise_) {
 #if defined(__SSE2__)
             // Sixteen bytes at a time where the processor has SSE2 (every
-            // x86-64 does); each flag of the mask is one byte's own.
-            while (from + 16 <= n) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
-                for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(Candidates(block))); mask != 0;
-                     mask &= mask - 1) {
-                    const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(mask));
-                    if (in_[p[at]]) return at;
+            // x86-64 does); each flag of the mask is one byte's own. A text
+            // of sixteen bytes or more ends with the block of its last
+            // sixteen, its flags before from dropped.
+            if (n >= 16) {
+                for (; from + 16 <= n; from += 16) {
+                    const std::size_t hit = FirstInBlock(p, from, 0);
+                    if (hit != NoHit) return from + hit;
                 }
-                from += 16;
+                if (from < n) {
+                    const std::size_t last = n - 16;
+                    const std::size_t hit = FirstInBlock(p, last, from - last);
+                    if (hit != NoHit) return last + hit;
+                }
+                return n;
             }
 #endif
             while (from + 8 <= n) {
@@ -99,6 +104,19 @@ private:
     }
 
 #if defined(__SSE2__)
+    static constexpr std::size_t NoHit = 16;
+    // The offset of the first member among the sixteen bytes from p + at,
+    // the first skip of them left out; NoHit when there is none.
+    [[gnu::always_inline]] std::size_t FirstInBlock(const unsigned char* p, std::size_t at, std::size_t skip) const {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(Candidates(block))) >> skip << skip;
+        for (; mask != 0; mask &= mask - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(mask));
+            if (in_[p[at + i]]) return i;
+        }
+        return NoHit;
+    }
+
     // The same for sixteen bytes: FFh in every byte that is a candidate.
     [[gnu::always_inline]] __m128i Candidates(__m128i block) const {
         __m128i hit = _mm_setzero_si128();
