@@ -40,6 +40,6 @@ inline constexpr ByteSet ExpansionCodes = {'@', ':', 1};
 // other two empty): plain characters only (no "@", ":" or Ctrl-A), shorter
 // than a piece. Print asks once (inline, for every text) and spares both
 // expansions of such a text.
-inline bool ExpandsToItself(std::string_view text) {
+[[gnu::always_inline]] inline bool ExpandsToItself(std::string_view text) {
     return text.size() < ExpansionPieceLimit && ExpansionCodes.FindFirst(text) == text.size();
 }

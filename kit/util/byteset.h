@@ -33,12 +33,12 @@ public:
     constexpr bool Has(unsigned char b) const { return in_[b]; }
 
     // The position of the first byte in the set from from on; the size of
-    // the text when there is none (or from lies beyond it). Bytes are looked at together: a
-    // word with no byte below the smallest members' bound and none equal
-    // to a larger member holds no member; a word that might is looked at
-    // byte by byte.
-    // Always inlined: each set is a constant of its caller, whose bound and
-    // members then fold into the scan.
+    // the text when there is none (or from lies beyond it). Bytes are looked
+    // at sixteen or eight together: a block with no byte below the smallest
+    // members' bound and none equal to a larger member holds no member; the
+    // flagged bytes of one that might are looked at one by one. Always
+    // inlined: each set is a constant of its caller, whose bound and members
+    // then fold into the scan.
     [[gnu::always_inline]] std::size_t FindFirst(std::string_view text, std::size_t from = 0) const {
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
         const std::size_t n = text.size();
@@ -62,20 +62,19 @@ public:
                 return n;
             }
 #endif
-            while (from + 8 <= n) {
-                std::uint64_t word;
-                std::memcpy(&word, p + from, sizeof word);
-                const std::uint64_t hit = Candidates(word);
-                if (hit == 0) {
-                    from += 8;
-                    continue;
+            // Eight bytes at a time, a text of eight or more ending with the
+            // word of its last eight.
+            if (n >= 8) {
+                for (; from + 8 <= n; from += 8) {
+                    const std::size_t hit = FirstInWord(p, from, 0);
+                    if (hit != NoHitInWord) return from + hit;
                 }
-                // The lowest flag is always a true candidate (those above
-                // it may be false); a candidate below the bound may still
-                // be no member.
-                const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(hit)) / 8;
-                if (in_[p[at]]) return at;
-                from = at + 1;
+                if (from < n) {
+                    const std::size_t last = n - 8;
+                    const std::size_t hit = FirstInWord(p, last, from - last);
+                    if (hit != NoHitInWord) return last + hit;
+                }
+                return n;
             }
         }
         while (from < n && !in_[p[from]]) ++from;
@@ -101,6 +100,22 @@ private:
             hit |= (x - Ones) & ~x & Highs;
         }
         return hit;
+    }
+
+    static constexpr std::size_t NoHitInWord = 8;
+    // The offset of the first member among the eight bytes from p + at, the
+    // first skip of them left out; NoHitInWord when there is none. Every
+    // member is flagged; a flag above the first true candidate may be
+    // false, so each flag is checked.
+    [[gnu::always_inline]] std::size_t FirstInWord(const unsigned char* p, std::size_t at, std::size_t skip) const {
+        std::uint64_t word;
+        std::memcpy(&word, p + at, sizeof word);
+        std::uint64_t hit = Candidates(word) >> (8 * skip) << (8 * skip);
+        for (; hit != 0; hit &= hit - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(hit)) / 8;
+            if (in_[p[at + i]]) return i;
+        }
+        return NoHitInWord;
     }
 
 #if defined(__SSE2__)
