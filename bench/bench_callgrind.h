@@ -52,6 +52,7 @@ struct LayerRule {
 inline constexpr LayerRule LayerRules[] = {
     // Scanning helpers count for the function they are inlined into.
     {"/kit/util/byteset.h", ""},
+    {"/kit/util/move_bytes.h", ""},
     {"/kit/output/display.", "display file reading"},
     {"/platform/dos/", "DOS files (display read, capture write)"},
     {"/kit/util/counted.h", "counted strings"},

@@ -10,10 +10,10 @@
 // the file is not open is error 103.
 #include "kit/output/capture.h"
 
-#include <cstring>
 #include <string>
 
 #include "kit/session/globals.h"
+#include "kit/util/move_bytes.h"
 #include "kit/util/text.h"
 #include "platform/dos/dos.h"
 
@@ -55,7 +55,7 @@ void Append(std::string_view text) {
         CheckIo(DosWrite(captureFile, text.data(), text.size()), "write", captureName);
         return;
     }
-    std::memcpy(pending + pendingSize, text.data(), text.size());
+    MoveBytes(pending + pendingSize, text.data(), text.size());
     pendingSize += text.size();
     if (pendingSize >= CaptureBufferSize) FlushChecked();
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/util/move_bytes.h"
+
 template <std::size_t N>
 struct CountedString {
     static_assert(N >= 1 && N <= 255, "a counted string holds 1 to 255 characters");
@@ -45,7 +47,7 @@ struct CountedString {
     // it was (never read), which spares clearing the rest of the field.
     void Assign(std::string_view s) {
         std::size_t n = std::min(s.size(), N);
-        if (n) std::memmove(ch, s.data(), n);
+        MoveBytes(ch, s.data(), n);
         len = static_cast<std::uint8_t>(n);
     }
 
@@ -63,7 +65,7 @@ struct CountedString {
     CountedString& operator+=(std::string_view s) {
         std::size_t cur = size();
         std::size_t n = std::min(s.size(), N - cur);
-        if (n) std::memcpy(ch + cur, s.data(), n);
+        MoveBytes(ch + cur, s.data(), n);
         len = static_cast<std::uint8_t>(cur + n);
         return *this;
     }

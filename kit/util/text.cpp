@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/dos/dos.h"
@@ -41,7 +43,21 @@ Str255 UpperCase(const Str255& text) {
 
 bool EqualsUpperCase(std::string_view text, std::string_view upper) {
     if (text.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    // Eight characters at a time: the bytes "a" to "z" of the word (high bit
+    // clear, the low seven bits from 61h to 7Ah) lose 20h at once.
+    constexpr std::uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t t, u;
+        std::memcpy(&t, text.data() + i, 8);
+        std::memcpy(&u, upper.data() + i, 8);
+        const std::uint64_t low7 = t & ~Highs;
+        const std::uint64_t atLeastA = low7 + Ones * (0x80 - 'a');
+        const std::uint64_t beyondZ = low7 + Ones * (0x80 - 'z' - 1);
+        const std::uint64_t lower = atLeastA & ~beyondZ & ~t & Highs;
+        if (t - (lower >> 2) != u) return false;
+    }
+    for (; i < text.size(); ++i) {
         char c = text[i];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (c != upper[i]) return false;

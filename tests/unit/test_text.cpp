@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include <string>
 
+#include "kit/util/move_bytes.h"
 #include "kit/util/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
@@ -112,6 +114,46 @@ TEST(TextHelpers, FitWordsBackslashCase) {
     EXPECT_EQ(StripBackslash(Str255("C:\\\\")).str(), "C:\\");
 
     EXPECT_EQ(UpperCase(Str255("abc xyz 09 \x84")).str(), "ABC XYZ 09 \x84");
+}
+
+// MoveBytes moves short runs inline: every length up to past its inline
+// limit, into a separate block and overlapping its source either way, must
+// leave what memmove leaves.
+TEST(TextHelpers, MoveBytesMovesAsMemmove) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (int shift : {-100, -5, -1, 0, 1, 5, 100}) {
+            unsigned char mine[256], theirs[256];
+            for (int i = 0; i < 256; ++i) mine[i] = theirs[i] = static_cast<unsigned char>(i * 7 + 3);
+            const std::size_t from = 110, to = static_cast<std::size_t>(110 + shift);
+            MoveBytes(mine + to, mine + from, n);
+            std::memmove(theirs + to, theirs + from, n);
+            ASSERT_EQ(0, std::memcmp(mine, theirs, sizeof mine)) << n << " bytes, shifted " << shift;
+        }
+    }
+}
+
+// EqualsUpperCase folds eight characters at a time: every byte value, at
+// every place of texts on both sides of a word's length, must compare as
+// UpperCase folds it ("@" and "[" beside the letters, high bytes unfolded).
+TEST(TextHelpers, EqualsUpperCaseFoldsAsUpperCase) {
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int b = 0; b < 256; ++b) {
+                std::string text(length, 'q');
+                text[at] = static_cast<char>(b);
+                const std::string upper = UpperCase(Str255(text)).str();
+                ASSERT_TRUE(EqualsUpperCase(text, upper)) << length << " " << at << " " << b;
+                for (int other : {b ^ 0x20, b + 1}) {
+                    std::string changed = upper;
+                    changed[at] = static_cast<char>(other);
+                    if (changed == upper) continue;
+                    ASSERT_FALSE(EqualsUpperCase(text, changed)) << length << " " << at << " " << b;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(EqualsUpperCase("abc", "AB"));
+    EXPECT_TRUE(EqualsUpperCase("", ""));
 }
 
 TEST(ElapsedSeconds, WholeMinutesFromStartToNow) {
