@@ -26,10 +26,11 @@ constexpr unsigned char Esc = 27;
 constexpr unsigned char CtrlZ = 26;
 constexpr std::size_t ChunkMax = 255;
 constexpr std::string_view GroupSuffix = "ALL";
-// What ends a line of a display file as the next unread byte, and what
-// ends a run of bytes inside a line.
-constexpr ByteSet LineEnd = {Cr, CtrlZ};
-constexpr ByteSet RunEnd = {Lf, Esc};
+// What ends a line of a display file as the next unread byte (CR, Ctrl-Z),
+// and with them what ends a run of bytes inside a line (LF, ESC): one scan
+// finds the next of either.
+constexpr ByteSet LineOrRunEnd = {Cr, CtrlZ, Lf, Esc};
+bool EndsLine(unsigned char b) { return b == Cr || b == CtrlZ; }
 
 bool AnyVariant(const Str255& base) {
     return FileExists(base + ".PCB") || FileExists(base + ".ANS") || FileExists(base + ".ASC");
@@ -102,26 +103,26 @@ void ShowDisplayLine(DosFile& f) {
     unsigned char hand = 0;
     if (DosReadByte(f, hand) != DosOk) return;
     for (std::string_view ahead = DosBuffered(f); !ahead.empty(); ahead = DosBuffered(f)) {
-        const std::size_t stop = LineEnd.FindFirst(ahead);
-        const std::string_view line = ahead.substr(0, stop);
+        // The bytes before i hold no line end; the line ends at the first
+        // CR or Ctrl-Z from i on, or goes on past this buffer.
         std::size_t i = 0;
-        while (i < stop) {
+        while (i < ahead.size() && !EndsLine(static_cast<unsigned char>(ahead[i]))) {
             if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
-            hand = static_cast<unsigned char>(line[i++]);
+            hand = static_cast<unsigned char>(ahead[i++]);
             if (hand == Esc || chunk.size() == ChunkMax) {
                 Print(chunk);
                 chunk.Clear();
             }
-            // The hand (no CR: it lies before the stop) and the run after it.
-            const std::size_t run = RunEnd.FindFirst(line, i);
+            // The hand (no CR: it lies before the line's end) and the run after it.
+            const std::size_t run = LineOrRunEnd.FindFirst(ahead, i);
             if (run > i && hand != Lf) {
-                AddEachChecked(chunk, line.substr(i - 1, run - i));
-                hand = static_cast<unsigned char>(line[run - 1]);
+                AddEachChecked(chunk, ahead.substr(i - 1, run - i));
+                hand = static_cast<unsigned char>(ahead[run - 1]);
                 i = run;
             }
         }
-        DosSkip(f, stop);
-        if (stop < ahead.size()) break;
+        DosSkip(f, i);
+        if (i < ahead.size()) break;
         // A line without an end in this buffer: the session may be over.
         EndIfCarrierGone();
     }
