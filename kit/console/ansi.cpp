@@ -400,8 +400,7 @@ void LocalAnsiText(const Str255& text) {
 
 void LocalAnsiLine(const Str255& text) {
     LocalAnsiText(text);
-    CrtWrite(13);
-    CrtWrite(10);
+    CrtWriteLn();
 }
 
 void LocalPutChar(unsigned char ch) {

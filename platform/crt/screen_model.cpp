@@ -121,7 +121,7 @@ void ScreenModel::LineFeed() {
     else ScrollWindowUp();
 }
 
-void ScreenModel::Write(unsigned char ch) {
+void ScreenModel::WriteOther(unsigned char ch) {
     transcript_.Write(ch);
     switch (ch) {
     case Bell: ++bellCount_; return;

@@ -56,7 +56,12 @@ public:
     void SetTextAttr(std::uint8_t a) { attr_ = a; }
     void ClrScr();
     void ClrEol();
-    void Write(unsigned char ch);
+    // A carriage return, which ends every line, inline; the rest in WriteOther.
+    void Write(unsigned char ch) {
+        if (ch != CarriageReturnChar) return WriteOther(ch);
+        transcript_.CarriageReturn();
+        curX_ = winLeft_;
+    }
     // The same as Write for each character, a run of text at a time.
     void WriteText(const unsigned char* text, std::size_t n);
     // The same for a text with none of the controls Write acts on (BEL,
@@ -102,6 +107,8 @@ private:
             LineFeed();
         }
     }
+    static constexpr unsigned char CarriageReturnChar = 13;
+    void WriteOther(unsigned char ch);
     void FillRow(int row, int fromCol, int toCol, std::uint8_t attr);
     void LineFeed();
     void ScrollWindowUp();

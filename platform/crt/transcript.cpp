@@ -23,7 +23,7 @@ void Transcript::Write(unsigned char ch) {
     case 8:
         if (column_ > 0) --column_;
         return;
-    case 13: column_ = 0; return;
+    case 13: CarriageReturn(); return;
     case 10: {
         // A line feed keeps the column, as on the screen.
         EndLine();

@@ -18,6 +18,8 @@ public:
     // Follows the console's own moves: CR to column 1, backspace one column
     // left, LF to the next line, column 80 wraps; bells leave no trace.
     void Write(unsigned char ch);
+    // Write(13): back to column 1.
+    void CarriageReturn() { column_ = 0; }
     // Characters that are none of the console's controls (BEL, BS, LF, CR).
     void WritePrintableRun(const unsigned char* text, std::size_t n);
     void Clear();
