@@ -8,17 +8,17 @@
 #include <cstdint>
 #include <cstring>
 
-// Out of line, so that a caller's short buffer is not taken for the target
-// of a long move that it never makes.
-[[gnu::noinline]] inline void MoveLongBytes(unsigned char* to, const unsigned char* from, std::size_t n) {
-    std::memmove(to, from, n);
-}
-
+// The long branch is one the compiler cannot rule out for a caller's short
+// buffer (a number's sixteen digits, say), and would warn of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 [[gnu::always_inline]] inline void MoveBytes(void* to, const void* from, std::size_t n) {
     auto* d = static_cast<unsigned char*>(to);
     const auto* s = static_cast<const unsigned char*>(from);
     if (n > 32) {
-        MoveLongBytes(d, s, n);
+        std::memmove(d, s, n);
     } else if (n >= 16) {
         unsigned char head[16], tail[16];
         std::memcpy(head, s, 16);
@@ -45,3 +45,4 @@
         d[n - 1] = last;
     }
 }
+#pragma GCC diagnostic pop
