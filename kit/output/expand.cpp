@@ -7,6 +7,8 @@
 #include "kit/output/expand.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "kit/output/macros.h"
@@ -43,11 +45,18 @@ constexpr ColourRow ColourTable[] = {
     {'\0', ";47", "[1;30"},
 };
 
-const ColourRow& ColourRowFor(char digit) {
-    for (const ColourRow& row : ColourTable)
-        if (row.digit == digit) return row;
-    return ColourTable[std::size(ColourTable) - 1];
-}
+// The row of every character: its own, or the last.
+struct ColourIndex {
+    std::uint8_t of[256] = {};
+    constexpr ColourIndex() {
+        for (std::uint8_t& row : of) row = static_cast<std::uint8_t>(std::size(ColourTable) - 1);
+        for (std::size_t i = std::size(ColourTable) - 1; i-- > 0;)
+            of[static_cast<unsigned char>(ColourTable[i].digit)] = static_cast<std::uint8_t>(i);
+    }
+};
+constexpr ColourIndex ColourRows;
+
+const ColourRow& ColourRowFor(char digit) { return ColourTable[ColourRows.of[static_cast<unsigned char>(digit)]]; }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -231,7 +240,7 @@ bool IsWidthSuffix(const Str255& text, std::size_t pos) {
 
 bool IsClearScreenCode(const Str255& text, std::size_t pos) {
     if (text.At(pos) != '@' || pos + ClsCodeLength - 1 > text.size()) return false;
-    return EqualsUpperCase(text.view().substr(pos, 4), "CLS@");
+    return Upper(text.At(pos + 1)) == 'C' && EqualsUpperCase(text.view().substr(pos, 4), "CLS@");
 }
 
 bool IsColourCode(const Str255& text, std::size_t pos) { return text.At(pos) == '@' && Upper(text.At(pos + 1)) == 'X'; }
