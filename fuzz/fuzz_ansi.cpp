@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "fuzz/maxlen.h"
 #include "kit/console/ansi.h"
 #include "kit/console/ansi_internal.h"
 #include "kit/console/statusline.h"
@@ -67,6 +68,13 @@ void Check(bool ok) {
 }
 
 }  // namespace
+
+// A sequence is at most 50 bytes and a screen 50 rows: 512 bytes hold many
+// of both, and each byte costs a pass through the emulation and its checks.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    FuzzDefaultMaxLen(argc, argv, "-max_len=512");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     StartOnce();

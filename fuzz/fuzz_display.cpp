@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz/holdback.h"
+#include "fuzz/maxlen.h"
 #include "kit/output/display.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
@@ -42,6 +43,13 @@ void SetUpOnce() {
 }
 
 }  // namespace
+
+// Lines past the 255-byte chunk and a screenful of them fit in 1,024
+// bytes; each byte is listed twice through the whole output path.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    FuzzDefaultMaxLen(argc, argv, "-max_len=1024");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetUpOnce();

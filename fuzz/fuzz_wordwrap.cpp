@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz/holdback.h"
+#include "fuzz/maxlen.h"
 #include "kit/console/linechat.h"
 #include "kit/console/wordwrap.h"
 #include "kit/session/globals.h"
@@ -86,6 +87,13 @@ void CheckList(const ChatWordList& list) {
 }
 
 }  // namespace
+
+// Every key is a whole pass of the key wait: a full list and a wrapped
+// line fit in 256 bytes.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    FuzzDefaultMaxLen(argc, argv, "-max_len=256");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetUpOnce();

@@ -1,8 +1,8 @@
-// Shared by the fuzz targets whose parsers read a file line by line: the
-// longest input libFuzzer makes, unless the command line names its own
-// -max_len. libFuzzer's default is the largest seed or 4096 bytes; these
-// parsers cut a line at 255 characters and gain nothing a few lines more
-// would not give, while every byte costs time in each input.
+// Shared by the fuzz targets that need no long inputs: the longest input
+// libFuzzer makes, unless the command line names its own -max_len.
+// libFuzzer's default is the largest seed or 4096 bytes; the parsers that
+// read a file line by line cut a line at 255 characters and gain nothing a
+// few lines more would not give, while every byte costs time in each input.
 #pragma once
 
 #include <cstring>

@@ -5,9 +5,7 @@
 # A crash, a hang, a leak or any sanitizer report fails the run; the input
 # that caused it is written to BUILD-DIR/<target>-crash-... (or -leak-,
 # -timeout-) for the corpus. A target's dictionary fuzz/<target>.dict, when
-# there is one, gives the mutations the words of its protocol; its
-# fuzz/<target>.options, when there is one, holds more libFuzzer flags for
-# it on one line (the longest input it needs, -max_len=N).
+# there is one, gives the mutations the words of its protocol.
 #   fuzz/run.sh BUILD-DIR SECONDS [JOBS]
 set -euo pipefail
 build=$(cd "${1:?usage: run.sh BUILD-DIR SECONDS [JOBS]}" && pwd)
@@ -18,13 +16,12 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 
 run_one() {
-  local name=$1 bin="$build/$1" work="$build/corpus/$1" dict=() opts=()
+  local name=$1 bin="$build/$1" work="$build/corpus/$1" dict=()
   mkdir -p "$work" "$src/corpus/$name"
   # The protocol's words for the target, where it has them.
   [ -f "$src/$name.dict" ] && dict=(-dict="$src/$name.dict")
-  [ -f "$src/$name.options" ] && read -r -a opts <"$src/$name.options"
   if ! (cd "$build" && "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        "${dict[@]}" "${opts[@]}" -print_final_stats=1 -artifact_prefix="$build/$name-" \
+        "${dict[@]}" -print_final_stats=1 -artifact_prefix="$build/$name-" \
         "$work" "$src/corpus/$name" >"$build/$name.log" 2>&1); then
     { echo "fuzz: $name failed; see $build/$name.log"; tail -30 "$build/$name.log"; } >&2
     return 1
