@@ -14,6 +14,7 @@
 #include "kit/output/expand.h"
 #include "kit/session/config.h"
 #include "kit/session/globals.h"
+#include "kit/util/byteset.h"
 #include "kit/util/text.h"
 #include "platform/crt/crt.h"
 
@@ -172,6 +173,8 @@ void MorePrompt() {
     else if (folded == "N") Session->AbortDisplay = true;
 }
 
+constexpr ByteSet CodeStart = {'@'};
+
 // The capture copy: @X codes removed, at most 79 steps through the text. A
 // code right after another code is copied unexamined; the capture pass of
 // the expansion deals with it.
@@ -182,7 +185,7 @@ Str255 CaptureFilter(const Str255& text) {
     for (std::size_t steps = 0; steps < CaptureFilterSteps && j < v.size();) {
         if (v[j] != '@') {
             // Up to the next "@" every step copies one character.
-            const std::size_t at = std::min(v.find('@', j), v.size());
+            const std::size_t at = CodeStart.FindFirst(v, j);
             const std::size_t n = std::min(at - j, CaptureFilterSteps - steps);
             result += v.substr(j, n);
             j += n;

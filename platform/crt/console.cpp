@@ -71,7 +71,7 @@ void CrtWritePrintable(std::string_view text) {
 }
 
 void CrtWriteLn(std::string_view text) {
-    CrtWrite(text);
+    if (!text.empty()) CrtWrite(text);
     g_screen.Write('\r');
     g_screen.Write('\n');
 }

@@ -28,7 +28,7 @@ void Transcript::Write(unsigned char ch) {
         // A line feed keeps the column, as on the screen.
         EndLine();
         Line& line = Current();
-        std::memset(line.ch, ' ', column_);
+        if (column_ > 0) std::memset(line.ch, ' ', column_);
         line.size = static_cast<std::uint8_t>(column_);
         return;
     }
