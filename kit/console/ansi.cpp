@@ -83,18 +83,20 @@ std::size_t ParamAt = FirstParamPos - 1;
     // Only digits and ";" follow ESC "[", so a leading digit settles it.
     if (!IsDigit(params[0])) {
         if (std::none_of(params, params + left, IsDigit)) return NoParam;
-        if (params[0] == ';') {
-            ++ParamAt;
-            return 0;
-        }
+        if (params[0] == ';') ++ParamAt;
+        return 0;
     }
-    const std::size_t most = std::min<std::size_t>(left, MaxParamDigits);
-    std::size_t digits = 0;
-    int value = 0;
-    for (; digits < most && IsDigit(params[digits]); ++digits) value = value * 10 + (params[digits] - '0');
-    if (digits == MaxParamDigits) {
-        FailThreeDigits(final);
-        return NoParam;
+    // One or two digits; a third fails the sequence.
+    static_assert(MaxParamDigits == 3);
+    int value = params[0] - '0';
+    std::size_t digits = 1;
+    if (left > 1 && IsDigit(params[1])) {
+        if (left > 2 && IsDigit(params[2])) {
+            FailThreeDigits(final);
+            return NoParam;
+        }
+        value = value * 10 + (params[1] - '0');
+        digits = 2;
     }
     ParamAt += digits < left && params[digits] == ';' ? digits + 1 : digits;
     return value;
