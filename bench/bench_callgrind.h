@@ -50,7 +50,7 @@ struct LayerRule {
     const char* layer;
 };
 inline constexpr LayerRule LayerRules[] = {
-    // Scanning helpers count for the function they are inlined into.
+    // Scanning and moving helpers count for the function they are inlined into.
     {"/kit/util/byteset.h", ""},
     {"/kit/util/move_bytes.h", ""},
     {"/kit/output/display.", "display file reading"},
