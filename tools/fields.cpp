@@ -57,7 +57,7 @@ constexpr int KeyMacroCount = 20;
 
 RecordKind MakeConfig() {
     using R = ConfigRecord;
-    RecordKind k{"config", "BBS configuration CONFIG.<node>", sizeof(R), false, sizeof(R), {}, {}};
+    RecordKind k{"config", "BBS configuration CONFIG.<node>", sizeof(R), false, sizeof(R), {}, {}, {}};
     k.fields = {
         FIELD(R, BoardName),         FIELD(R, SysopName),        FIELD(R, BoardLocation),   FIELD(R, TextDir),
         FIELD(R, SystemDir),         FIELD(R, ConfInfoDir),      FIELD(R, LogDir),          FIELD(R, ComIrq),
@@ -79,7 +79,7 @@ RecordKind MakeConfig() {
 
 RecordKind MakeDoorInfo() {
     using R = DoorInfoRecord;
-    RecordKind k{"doorinfo", "door information TAVDOOR.<node> / SXDOOR.<node>", sizeof(R), false, sizeof(R), {}, {}};
+    RecordKind k{"doorinfo", "door information TAVDOOR.<node> / SXDOOR.<node>", sizeof(R), false, sizeof(R), {}, {}, {}};
     k.fields = {FIELD(R, UserName),      FIELD(R, UserLocation),   FIELD(R, RealName),      FIELD(R, NetName),
                 FIELD(R, Password),      FIELD(R, PhoneNumber),    FIELD(R, ComputerType),  FIELD(R, AccessGroup),
                 FIELD(R, ConfNumber),    FIELD(R, ConfNumberHigh), FIELD(R, PageLength),    FIELD(R, Ratio),
@@ -97,7 +97,7 @@ RecordKind MakeDoorInfo() {
 
 RecordKind MakeNode() {
     using R = NodeStatusRecord;
-    RecordKind k{"node", "node status NODE.<n>", sizeof(R), false, sizeof(R), {}, {}};
+    RecordKind k{"node", "node status NODE.<n>", sizeof(R), false, sizeof(R), {}, {}, {}};
     k.fields = {FIELD(R, UserName), FIELD(R, UserLocation), FIELD(R, Field62),     FIELD(R, Baud),   FIELD(R, WhoFlag),
                 FIELD(R, Status),   FIELD(R, Activity),     FIELD(R, SecondsLeft), FIELD(R, Field97)};
     for (int i = 0; i < 4; ++i)
@@ -114,7 +114,7 @@ constexpr std::size_t StringRecordSize = 256;
 RecordKind MakeStrings() {
     RecordKind k{
         "strings", "string table STRS<language>.<node>", StringCount * StringRecordSize, true, StringRecordSize, {},
-        {}};
+        {}, {}};
     for (int n = 1; n <= StringCount; ++n)
         k.fields.push_back(Field{std::to_string(n), (n - 1) * StringRecordSize, FieldType::Text, 255});
     return k;
