@@ -49,7 +49,8 @@ constexpr unsigned long DivisorClock = 115200;
 constexpr long SendWaitLimitMs = 30000;
 constexpr int SendWaitStepMs = 10;
 
-// The registers of the open chip (a send takes the base once for its bytes).
+// The registers of the open chip (a send finds them once for its bytes:
+// ChipPorts).
 [[gnu::always_inline]] inline std::uint8_t In(std::uint16_t reg) {
     return PortIn(static_cast<std::uint16_t>(Uart.base + reg));
 }
@@ -112,10 +113,13 @@ void GiveUpLine() {
     }
 }
 
-// The bit is usually there at the first read (of the chip at base, which
-// only UartOpen moves).
-[[gnu::always_inline]] inline bool WaitForBit(std::uint16_t base, std::uint16_t reg, std::uint8_t bit) {
-    return (PortIn(static_cast<std::uint16_t>(base + reg)) & bit) != 0 || WaitLongerForBit(reg, bit);
+// The bit is usually there at the first read. The waits may change the
+// machine's devices, so the chip's ports are found again after one.
+[[gnu::always_inline]] inline bool WaitForBit(ChipPorts& chip, std::uint16_t reg, std::uint8_t bit) {
+    if (chip.In(reg) & bit) return true;
+    const bool came = WaitLongerForBit(reg, bit);
+    chip = ChipPorts(Uart.base);
+    return came;
 }
 
 // The caller's XOFF holds output until XON, another byte or carrier loss.
@@ -123,17 +127,20 @@ void GiveUpLine() {
     while (Uart.outputHeld && !PlatformEndRequested() && UartCarrier()) PlatformWait(SendWaitStepMs);
 }
 
-// One byte, with the accesses the chip at base needs for it; false once
-// the line has been given up (only a wait for CTS or THRE gives it up).
-[[gnu::always_inline]] inline bool SendByte(std::uint16_t base, unsigned char b) {
+// One byte, with the accesses the chip needs for it; false once the line
+// has been given up (only a wait for CTS or THRE gives it up).
+[[gnu::always_inline]] inline bool SendByte(ChipPorts& chip, unsigned char b) {
     // Raises DTR again after a hang-up.
-    PortOut(static_cast<std::uint16_t>(base + RegModemControl), McrDtrRtsOut2);
-    if (!WaitForBit(base, RegModemStatus, MsrCts)) return !Uart.givenUp;
-    if (!WaitForBit(base, RegLineStatus, LsrTransmitEmpty)) return !Uart.givenUp;
-    if (Uart.outputHeld) WaitWhileHeld();
-    DisableInterrupts();
-    PortOut(static_cast<std::uint16_t>(base + RegData), b);
-    EnableInterrupts();
+    chip.Out(RegModemControl, McrDtrRtsOut2);
+    if (!WaitForBit(chip, RegModemStatus, MsrCts)) return !Uart.givenUp;
+    if (!WaitForBit(chip, RegLineStatus, LsrTransmitEmpty)) return !Uart.givenUp;
+    if (Uart.outputHeld) {
+        WaitWhileHeld();
+        chip = ChipPorts(Uart.base);
+    }
+    chip.DisableInterrupts();
+    chip.Out(RegData, b);
+    chip.EnableInterrupts();
     return true;
 }
 
@@ -243,14 +250,17 @@ unsigned char UartRead() {
 }
 
 void UartSend(unsigned char b) {
-    if (!Uart.givenUp) SendByte(Uart.base, b);
+    if (Uart.givenUp) return;
+    ChipPorts chip(Uart.base);
+    SendByte(chip, b);
 }
 
+// The chip's ports are found once for the text (and again after a wait).
 void UartSendBytes(const unsigned char* bytes, std::size_t n) {
     if (Uart.givenUp) return;
-    const std::uint16_t base = Uart.base;
+    ChipPorts chip(Uart.base);
     for (std::size_t i = 0; i < n; ++i)
-        if (!SendByte(base, bytes[i])) return;
+        if (!SendByte(chip, bytes[i])) return;
 }
 
 bool UartCarrier() {

@@ -48,4 +48,29 @@ inline std::uint16_t IntrAxDx(std::uint8_t n, std::uint16_t ax, std::uint16_t dx
 // takes every call, through IntrAxDx too.
 void SetSoftwareInterrupt(std::uint8_t n, SoftwareInterrupt service, AxDxSoftwareInterrupt axDx = nullptr);
 
+// The eight registers of the chip at base, for a run of accesses (a
+// driver's text): In(reg) and Out(reg, v) are PortIn and PortOut of
+// base + reg, interrupts taken after each the same way, and the interrupt
+// flag is the same flag. What differs is only the cost: the machine and the
+// chip are found once, here, and a register named by a constant reaches the
+// chip's own function for it. What was found stays true until the machine's
+// devices change, which only a platform wait can bring (a line attached, a
+// machine bound): a user finds the ports again after every wait, and builds
+// with assertions check, at every access, that nothing else changed them.
+class UartModel;
+class ChipPorts {
+public:
+    inline explicit ChipPorts(std::uint16_t base);
+    inline std::uint8_t In(std::uint16_t reg);
+    inline void Out(std::uint16_t reg, std::uint8_t value);
+    inline void DisableInterrupts();
+    inline void EnableInterrupts();
+
+private:
+    inline void CheckFound() const;
+    Machine* machine_;
+    UartModel* chip_;  // the machine's fast UART when it sits at base_, or null
+    std::uint16_t base_;
+};
+
 #include "platform/hw/pcmachine.h"  // the inline definitions

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +80,8 @@ public:
         return at < UartReg::Count;
     }
     UartModel& FastUart() const { return *fastUart_; }
+    // The fast UART when its registers begin at base, else null (ChipPorts).
+    UartModel* FastUartAt(std::uint16_t base) const { return fastBase_ == base ? fastUart_ : nullptr; }
 
     // A port access that no UART's fast path answers: through the bus.
     std::uint8_t BusIn(std::uint16_t port);
@@ -170,6 +173,35 @@ std::uint16_t IntrAxDxWithBlock(std::uint8_t n, std::uint16_t ax, std::uint16_t 
     Machine* m = BoundMachine();
     if (m != nullptr && m->axDxVector == n) return m->axDxService(*m, ax, dx);
     return IntrAxDxWithBlock(n, ax, dx);
+}
+
+inline ChipPorts::ChipPorts(std::uint16_t base)
+    : machine_(&PortMachine()), chip_(machine_->FastUartAt(base)), base_(base) {}
+
+inline void ChipPorts::CheckFound() const {
+    assert(machine_ == &PortMachine() && chip_ == machine_->FastUartAt(base_));
+}
+
+[[gnu::always_inline]] inline std::uint8_t ChipPorts::In(std::uint16_t reg) {
+    CheckFound();
+    if (chip_ == nullptr) return PortIn(static_cast<std::uint16_t>(base_ + reg));
+    std::uint8_t v = chip_->Read(reg);
+    machine_->DeliverInterrupts();
+    return v;
+}
+
+[[gnu::always_inline]] inline void ChipPorts::Out(std::uint16_t reg, std::uint8_t value) {
+    CheckFound();
+    if (chip_ == nullptr) return PortOut(static_cast<std::uint16_t>(base_ + reg), value);
+    chip_->Write(reg, value);
+    machine_->DeliverInterrupts();
+}
+
+inline void ChipPorts::DisableInterrupts() { machine_->interruptFlag = false; }
+
+[[gnu::always_inline]] inline void ChipPorts::EnableInterrupts() {
+    machine_->interruptFlag = true;
+    machine_->DeliverInterrupts();
 }
 
 inline void DisableInterrupts() { PortMachine().interruptFlag = false; }

@@ -251,3 +251,90 @@ TEST(Pic, WithoutAMachinePortsFloatAndNothingIsTaken) {
     }
     check("after the machine went away");
 }
+
+namespace {
+
+// What a handler saw: each entry, with the byte it read at its chip.
+std::string ChipHandlerLog;
+std::uint16_t ChipHandlerBase = 0;
+void ChipHandler() {
+    ChipHandlerLog += '<';
+    ChipHandlerLog += static_cast<char>(PortIn(ChipHandlerBase));
+    PortIn(static_cast<std::uint16_t>(ChipHandlerBase + UartReg::InterruptId));
+    PortOut(PicCommandPort, PicNonSpecificEoi);
+}
+
+}  // namespace
+
+// A chip's ports found once (ChipPorts) are PortIn and PortOut of base +
+// register in every respect: the same answers, the same interrupts taken
+// after the same accesses, the same bytes on the line; for the first
+// attached UART (found directly), another UART and a base without a chip.
+TEST(Pic, ChipPortsAreThePortFunctionsOfBasePlusRegister) {
+    struct Access {
+        bool write;
+        std::uint16_t reg;
+        std::uint8_t value;
+    };
+    // Interrupts off, on; a byte arrives on the chip's line between accesses.
+    constexpr std::uint16_t Cli = 0x100, Sti = 0x101, Arrive = 0x102;
+    const Access accesses[] = {
+        {false, Cli, 0},    {false, 5, 0},   {false, 0, 0},      {true, 0, 'e'},  {false, Sti, 0},    {false, 6, 0},
+        {true, 3, 0x83},    {true, 0, 0x0C}, {true, 1, 0x00},    {false, 0, 0},   {false, 1, 0},      {true, 3, 0x03},
+        {false, 5, 0},      {false, 6, 0},   {false, 2, 0},      {true, 1, 0x01}, {true, 4, 0x0B},    {true, 0, 'a'},
+        {false, 5, 0},      {true, 4, 0x0B}, {true, 1, 0x03},    {false, 2, 0},   {true, 0, 'b'},     {false, 2, 0},
+        {true, 7, 0x5A},    {false, 7, 0},   {true, 4, 0x1B},    {false, 6, 0},   {false, 6, 0},      {true, 0, 'c'},
+        {false, 0, 0},      {false, 5, 0},   {true, 4, 0x03},    {false, 0, 0},   {true, 1, 0x09},    {true, 4, 0x0B},
+        {false, 2, 0},      {false, 6, 0},   {true, 1, 0x00},    {true, 0, 'd'},  {false, 4, 0},      {false, 3, 0},
+        {true, 1, 0x01},    {false, 0, 0},   {false, 0, 0},      {false, 0, 0},   {false, Arrive, 0}, {false, 5, 0},
+        {false, Arrive, 0}, {false, 6, 0},   {false, Arrive, 0}, {true, 7, 1},    {false, Arrive, 0}, {true, 4, 0x0B},
+        {false, Arrive, 0}, {true, 0, 'f'},
+    };
+    for (std::uint16_t base : {0x3F8, 0x2F8, 0x3E8}) {
+        std::string logs[2];
+        for (int found = 0; found < 2; ++found) {
+            Machine machine;
+            FakeLine* lines[2];
+            std::string error;
+            for (int com = 1; com <= 2; ++com) {
+                auto line = std::make_unique<FakeLine>();
+                line->input = {'x', 'y', 'z'};
+                lines[com - 1] = line.get();
+                ASSERT_TRUE(machine.AttachLine(com, std::move(line), -1, -1, error)) << error;
+            }
+            BindMachine(&machine);
+            ChipHandlerLog.clear();
+            ChipHandlerBase = base;
+            SetIntVec(0x0C, ChipHandler);
+            SetIntVec(0x0B, ChipHandler);
+            PortOut(PicDataPort, 0x00);
+            ChipPorts chip(base);
+            std::string& log = logs[found];
+            for (const Access& a : accesses) {
+                std::uint8_t v = 0;
+                if (a.reg == Arrive) {
+                    if (base != 0x3E8) lines[base == 0x2F8]->input.push_back('q');
+                } else if (a.reg == Cli) {
+                    if (found) chip.DisableInterrupts();
+                    else DisableInterrupts();
+                } else if (a.reg == Sti) {
+                    if (found) chip.EnableInterrupts();
+                    else EnableInterrupts();
+                } else if (a.write) {
+                    if (found) chip.Out(a.reg, a.value);
+                    else PortOut(static_cast<std::uint16_t>(base + a.reg), a.value);
+                } else {
+                    v = found ? chip.In(a.reg) : PortIn(static_cast<std::uint16_t>(base + a.reg));
+                }
+                log += std::to_string(v) + ChipHandlerLog + " ";
+                ChipHandlerLog.clear();
+            }
+            log += lines[0]->sent + "/" + lines[1]->sent;
+            BindMachine(nullptr);
+        }
+        EXPECT_EQ(logs[1], logs[0]) << "base " << base;
+        if (base != 0x3E8) {
+            EXPECT_NE(logs[0].find('<'), std::string::npos) << "base " << base << ": no interrupt taken";
+        }
+    }
+}
