@@ -40,6 +40,11 @@ constexpr std::size_t ReceiveCapacity = 8 * 1024;
 // out, and whether the caller's XOFF holds output. It belongs to the line
 // it was filled from and starts afresh with another line. (Aligned so that
 // the quick send finds a port's state with a shift.)
+//
+// Two facts are kept for the quick send, each set in one place: the quick
+// stream (NoteQuick, after every change of the hold or the line) and the
+// status it answers (NoteReceived, after every change of the received
+// bytes, which change only through Receive, TakeByte and ClearReceived).
 struct alignas(128) PortState {
     HostLine* line = nullptr;
     // The line as a StreamLine (every line the machine opens), whose buffer
@@ -48,22 +53,42 @@ struct alignas(128) PortState {
     // The stream for the quick send: a line without modem signals while
     // output is not held; null otherwise. Set only by Hold and Bind.
     StreamLine* quick = nullptr;
-    ByteQueue received{ReceiveCapacity};
+    // The status a send answers with carrier on and room left: the fixed
+    // bits, and data ready while a received byte waits. Set only by
+    // NoteReceived.
+    std::uint16_t quickStatus = QuickStatusBits;
     bool outputHeld = false;
 
+    const ByteQueue& Received() const { return received_; }
+    void Receive(std::uint8_t b) {
+        received_.Push(b);
+        NoteReceived();
+    }
+    int TakeByte() {
+        int b = received_.Pop();
+        NoteReceived();
+        return b;
+    }
+    void ClearReceived() {
+        received_.Clear();
+        NoteReceived();
+    }
     void Hold(bool held) {
         outputHeld = held;
         NoteQuick();
     }
     void Bind(HostLine* to) {
-        received.Clear();
+        ClearReceived();
         line = to;
         stream = dynamic_cast<StreamLine*>(to);
         Hold(false);
     }
 
 private:
+    static constexpr std::uint16_t QuickStatusBits = StatusAlways | StatusRoom | StatusEmpty | StatusCarrier;
+    ByteQueue received_{ReceiveCapacity};
     void NoteQuick() { quick = stream != nullptr && stream->WithoutModemSignals() && !outputHeld ? stream : nullptr; }
+    void NoteReceived() { quickStatus = QuickStatusBits | (received_.Empty() ? 0 : StatusDataReady); }
 };
 std::array<PortState, ComPortCount> Ports;
 
@@ -72,11 +97,11 @@ std::array<PortState, ComPortCount> Ports;
 // the UART driver handles them. Line is HostLine or StreamLine.
 template <class Line>
 [[gnu::noinline]] void TakeArrivals(Line& line, PortState& state) {
-    while (line.InputCount() > 0 && state.received.Room() > 0) {
+    while (line.InputCount() > 0 && state.Received().Room() > 0) {
         int b = line.ReadInput();
         if (b < 0) break;
         state.Hold(b == Xoff);
-        if (b != Xon && b != Xoff) state.received.Push(static_cast<std::uint8_t>(b));
+        if (b != Xon && b != Xoff) state.Receive(static_cast<std::uint8_t>(b));
     }
 }
 
@@ -116,7 +141,7 @@ bool CarrierOf(StreamLine& line) { return line.OnWithoutModem() || line.Carrier(
 template <class Line>
 std::uint16_t Status(Line& line, const PortState& state) {
     std::uint16_t s = StatusAlways;
-    if (!state.received.Empty()) s |= StatusDataReady;
+    if (!state.Received().Empty()) s |= StatusDataReady;
     // The line tells room, not emptiness: both bits follow the room.
     if (HasRoom(line)) s |= StatusRoom | StatusEmpty;
     if (CarrierOf(line)) s |= StatusCarrier;
@@ -158,7 +183,7 @@ void SendChar(Line& line, PortState& state, std::uint8_t b) {
 // being ended it gives up with the timeout bit, instead of hanging.
 std::uint16_t ReceiveChar(HostLine& line, PortState& state) {
     for (;;) {
-        int b = state.received.Pop();
+        int b = state.TakeByte();
         if (b >= 0) return static_cast<std::uint16_t>(b);
         if (!line.Carrier() || !WaitStep()) return StatusTimeout;
         TakeReceived(line, state);
@@ -167,9 +192,9 @@ std::uint16_t ReceiveChar(HostLine& line, PortState& state) {
 
 void PurgeInput(HostLine& line, PortState& state) {
     do {
-        state.received.Clear();
+        state.ClearReceived();
         TakeReceived(line, state);
-    } while (!state.received.Empty());
+    } while (!state.Received().Empty());
 }
 
 // Function 01h, the call made for every character sent: on a StreamLine
@@ -208,7 +233,7 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
     case 0x08: line->Drain(); break;
     case 0x0A: PurgeInput(*line, state); break;
     case 0x0C: {
-        int b = state.received.Front();
+        int b = state.Received().Front();
         r.ax = b < 0 ? NothingWaiting : static_cast<std::uint16_t>(b);
         break;
     }
@@ -246,7 +271,7 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
         !line->SendAsIsWithCaller(static_cast<std::uint8_t>(ax)))
         return -1;
     assert(line->SendRoom() > 0 && line->OnWithoutModem());
-    return StatusAlways | StatusRoom | StatusEmpty | StatusCarrier | (state.received.Empty() ? 0 : StatusDataReady);
+    return state.quickStatus;
 }
 
 // A call with a cleared block but for AX and DX, taken by the general path.

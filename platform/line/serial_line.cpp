@@ -55,7 +55,7 @@ class SerialLine final : public StreamLine {
 public:
     SerialLine(const LineSettings& settings, int fd, const termios& saved)
         : StreamLine(settings), forceCarrier_(settings.carrierOn), saved_(saved) {
-        in_ = out_ = LineIo{fd, false};
+        TakeIo(LineIo{fd, false}, LineIo{fd, false});
         OfferTelnet();
         int bits = 0;
         if (ioctl(fd, TIOCMGET, &bits) == 0) {
@@ -66,8 +66,8 @@ public:
     }
     ~SerialLine() override {
         if (!Lost()) Drain();
-        tcsetattr(in_.fd, TCSANOW, &saved_);
-        close(in_.fd);
+        tcsetattr(In().fd, TCSANOW, &saved_);
+        close(In().fd);
     }
 
     bool Carrier() override { return !Lost() && (forceCarrier_ || Signal(TIOCM_CD)); }
@@ -112,12 +112,12 @@ private:
         refreshedMs_ = LineNowMs();
         int bits = 0;
         // A device without modem signals (a pty) reports none.
-        signals_ = ioctl(in_.fd, TIOCMGET, &bits) == 0 ? bits : 0;
+        signals_ = ioctl(In().fd, TIOCMGET, &bits) == 0 ? bits : 0;
     }
     void SetSignal(int bit, bool on, bool& state) {
         if (state == on) return;  // the kit rewrites the modem control register per byte
         state = on;
-        ioctl(in_.fd, on ? TIOCMBIS : TIOCMBIC, &bit);
+        ioctl(In().fd, on ? TIOCMBIS : TIOCMBIC, &bit);
     }
 
     bool forceCarrier_;
@@ -137,7 +137,7 @@ void SerialLine::Configure(unsigned long speed, int dataBits, char parity, int s
     parity_ = parity;
     stopBits_ = stopBits;
     termios t{};
-    if (tcgetattr(in_.fd, &t) != 0) return;
+    if (tcgetattr(In().fd, &t) != 0) return;
     if (speed > 0) {
         cfsetispeed(&t, NearestSpeed(speed));
         cfsetospeed(&t, NearestSpeed(speed));
@@ -147,7 +147,7 @@ void SerialLine::Configure(unsigned long speed, int dataBits, char parity, int s
     if (parity == 'E' || parity == 'e') t.c_cflag |= PARENB;
     if (parity == 'O' || parity == 'o') t.c_cflag |= PARENB | PARODD;
     if (stopBits == 2) t.c_cflag |= CSTOPB;
-    tcsetattr(in_.fd, TCSANOW, &t);
+    tcsetattr(In().fd, TCSANOW, &t);
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ protected:
     void AfterPump() override;
 
 private:
-    bool Connected() const { return in_.fd >= 0 && !Lost(); }
-    bool Idle() const { return listener_ >= 0 && in_.fd < 0 && !Lost(); }
+    bool Connected() const { return In().fd >= 0 && !Lost(); }
+    bool Idle() const { return listener_ >= 0 && In().fd < 0 && !Lost(); }
     bool WaitForCaller();
     void TakeCaller(int fd);
     void RefuseCallers();
@@ -134,7 +134,7 @@ private:
 
 SocketLine::~SocketLine() {
     if (Connected()) Drain();
-    if (in_.fd >= 0) close(in_.fd);
+    if (In().fd >= 0) close(In().fd);
     if (ringing_ >= 0) close(ringing_);
     if (listener_ >= 0) close(listener_);
 }
@@ -202,7 +202,7 @@ bool SocketLine::ConnectOut(const std::string& host, int port, std::string& erro
 // nothing (RFC 1143), and a telnet left in line mode would echo every key
 // twice and hold it until Enter.
 void SocketLine::TakeCaller(int fd) {
-    in_ = out_ = LineIo{fd, true};
+    TakeIo(LineIo{fd, true}, LineIo{fd, true});
     OfferTelnet();
 }
 
@@ -265,13 +265,13 @@ void SocketLine::RefuseCallers() {
 }
 
 bool SocketLine::Ready() {
-    if (in_.fd >= 0) return !Lost();
+    if (In().fd >= 0) return !Lost();
     // Output waiting on a line nobody has called yet waits for the caller.
     return Idle() && PendingOutput() && WaitForCaller();
 }
 
 bool SocketLine::Answer() {
-    if (in_.fd >= 0) return !Lost();
+    if (In().fd >= 0) return !Lost();
     return Idle() && WaitForCaller();
 }
 
@@ -303,7 +303,7 @@ void SocketLine::SetDtr(bool on) {
         // socket is shut down, not just closed, since the BBS may hold a copy.
         if (Connected()) {
             Drain();
-            shutdown(in_.fd, SHUT_RDWR);
+            shutdown(In().fd, SHUT_RDWR);
         }
         if (ringing_ >= 0) {
             close(ringing_);

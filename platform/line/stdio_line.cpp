@@ -77,8 +77,9 @@ public:
         // A reader that goes away must end the session, not the process.
         struct sigaction old {};
         if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
-        in_ = TakeFd(STDIN_FILENO, g_saved[0], true);
-        out_ = TakeFd(STDOUT_FILENO, g_saved[1], false);
+        const LineIo in = TakeFd(STDIN_FILENO, g_saved[0], true);
+        const LineIo out = TakeFd(STDOUT_FILENO, g_saved[1], false);
+        TakeIo(in, out);
         OfferTelnet();
     }
     ~StdioLine() override {
@@ -95,8 +96,8 @@ public:
         if (dtr_ && !on) {
             if (!Lost()) Drain();
             // A socket can be hung up; a terminal or pipe just counts as gone.
-            if (in_.socket) shutdown(in_.fd, SHUT_RDWR);
-            if (out_.socket) shutdown(out_.fd, SHUT_RDWR);
+            if (In().socket) shutdown(In().fd, SHUT_RDWR);
+            if (Out().socket) shutdown(Out().fd, SHUT_RDWR);
             LoseCarrier();
         }
         dtr_ = on;

@@ -38,7 +38,7 @@ StreamLine::StreamLine(const LineSettings& settings)
 // After one more wire byte at fill f, SendRoom() is (capacity - f - 1 -
 // carried) / expansion, above zero while f < capacity - carried - expansion.
 void StreamLine::NoteSendForm() {
-    plainSends_ = !utf8_ && !charsetPending_ && !lost_;
+    plainSends_ = !utf8_ && !charsetPending_ && in_.fd >= 0 && !lost_;
     const std::size_t carried = telnet_ ? kCarriedBytes : 0;
     sent_.LimitStores(plainSends_ ? kSendCapacity - carried - Expansion() : 0);
 }

@@ -70,11 +70,11 @@ public:
     // nearly full, no carrier, the send block's end reached): Send then
     // does it.
     [[gnu::always_inline]] bool SendAsIs(std::uint8_t b) { return PushPlain(b); }
-    // SendAsIs on a line with its caller on (a lost caller takes no plain
-    // push): on a line without modem signals, true also says that CTS, DSR
-    // and carrier are on (OnWithoutModem), which the FOSSIL's quick send
-    // answers.
-    [[gnu::always_inline]] bool SendAsIsWithCaller(std::uint8_t b) { return in_.fd >= 0 && PushPlain(b); }
+    // SendAsIs, which is never taken without a caller on the line (none
+    // yet, or gone: NoteSendForm): on a line without modem signals, true
+    // also says that CTS, DSR and carrier are on (OnWithoutModem), which
+    // the FOSSIL's quick send answers.
+    [[gnu::always_inline]] bool SendAsIsWithCaller(std::uint8_t b) { return SendAsIs(b); }
     // One byte, as Send(&b, 1): the call a UART model makes per byte.
     [[gnu::always_inline]] void SendByte(std::uint8_t b) {
         if (!PushPlain(b)) SendSlow(&b, 1);
@@ -148,13 +148,22 @@ protected:
     // A telnet caller who has just come on the line gets the offer (WILL
     // ECHO, WILL SGA, DO NAWS, DO TTYPE) ahead of anything already waiting.
     void OfferTelnet();
+    // The descriptors of the caller, once one is on the line: set only
+    // here, so that the plain push follows them.
+    void TakeIo(LineIo in, LineIo out) {
+        in_ = in;
+        out_ = out;
+        NoteSendForm();
+    }
+    const LineIo& In() const { return in_; }
+    const LineIo& Out() const { return out_; }
     // Waits up to ms for the output descriptor to take bytes.
     void WaitWritable(int ms);
 
-    LineIo in_, out_;
     std::unique_ptr<TelnetCodec> telnet_;
 
 private:
+    LineIo in_, out_;
     void Flush();
     void Fill();
     void Accept(const std::uint8_t* raw, std::size_t n);
@@ -167,7 +176,8 @@ private:
         return true;
     }
     // Sets the send buffer's limit for plain pushes from the send form
-    // (UTF-8, telnet, the character set still to settle, the carrier):
+    // (UTF-8, telnet, the character set still to settle, a caller on the
+    // line, the carrier):
     // fewer bytes than this limit leave SendRoom() above zero after one more
     // wire byte; 0 while no byte goes on the wire as it is. Called wherever
     // one of them changes.

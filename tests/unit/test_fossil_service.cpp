@@ -304,7 +304,8 @@ std::uint16_t SendThrough(bool axDx, std::uint8_t b) {
 // path in the usual case, through either call; its result is the status
 // the general path gives (function 03h right after), at every fill of the
 // line's buffer, for bytes that go as they are and bytes telnet must
-// escape, and every byte reaches the caller in order.
+// escape, with a key the caller typed waiting (data ready) and after it
+// was read, and every byte reaches the caller in order.
 TEST(FossilOnASocket, SendAnswersAsTheStatusDoes) {
     for (bool telnet : {false, true}) {
         for (bool axDx : {false, true}) {
@@ -314,11 +315,24 @@ TEST(FossilOnASocket, SendAnswersAsTheStatusDoes) {
             for (int i = 0; i < 40000; ++i) {
                 const std::uint8_t b = i % 97 == 0 ? 0xFF : i % 89 == 0 ? '\r' : static_cast<std::uint8_t>('a' + i % 26);
                 sent.push_back(static_cast<char>(b));
+                if (i % 1000 == 300) {  // a key arrives: the next call takes it in
+                    ASSERT_EQ(write(pc.peer, "k", 1), 1);
+                    pc.Line().Pump();
+                    ASSERT_GT(pc.Line().InputCount(), 0u);
+                }
+                if (i % 1000 == 700) {  // the door reads it
+                    Registers read;
+                    read.set_ah(0x02);
+                    Intr(0x14, read);
+                    ASSERT_EQ(read.ax, 'k') << "byte " << i;
+                }
                 const std::uint16_t ax = SendThrough(axDx, b);
                 Registers status;
                 status.set_ah(0x03);
                 Intr(0x14, status);
                 ASSERT_EQ(ax, status.ax) << "byte " << i;
+                const bool keyWaiting = i % 1000 >= 300 && i % 1000 < 700;
+                ASSERT_EQ((ax & 0x0100) != 0, keyWaiting) << "byte " << i;
             }
             const std::string got = pc.Received();
             // What telnet adds: the offer first, FFh doubled, a CR not followed by LF as CR NUL.

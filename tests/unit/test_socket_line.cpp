@@ -445,6 +445,8 @@ TEST(ListeningLine, FirstOutputWaitsForTheCaller) {
     EXPECT_EQ(line->ModemInputs(), kReady | LineInput::Carrier);
     EXPECT_TRUE(g_notices.empty());
 
+    auto& stream = dynamic_cast<StreamLine&>(*line);
+    EXPECT_FALSE(stream.SendAsIs('W'));  // no caller yet: no plain push
     SendText(*line, "Welcome");
     line->Pump();  // waits, says so once, the caller dials in
     SetLineNotice(nullptr);
@@ -466,6 +468,9 @@ TEST(ListeningLine, FirstOutputWaitsForTheCaller) {
 
     caller.Write("\xFF\xFD\x01ok");  // DO ECHO, as we offered: nothing more to say
     EXPECT_EQ(Receive(*line, 2), "ok");
+    EXPECT_TRUE(stream.SendAsIs('!'));  // the caller on: the plain push again
+    line->Drain();
+    EXPECT_EQ(caller.Read(), "!");
     close(caller.fd);
     caller.fd = -1;
     line->Pump();

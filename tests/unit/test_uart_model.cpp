@@ -397,7 +397,7 @@ TEST(UartModel, MachineLooksAgainWhenBytesArriveOrTheSettingChanges) {
 // modem signals that never change, so that no setting hangs it up.
 class PairLine final : public StreamLine {
 public:
-    explicit PairLine(int fd) : StreamLine(LineSettings{}) { in_ = out_ = LineIo{fd, true}; }
+    explicit PairLine(int fd) : StreamLine(LineSettings{}) { TakeIo(LineIo{fd, true}, LineIo{fd, true}); }
     bool Carrier() override { return true; }
     bool Ring() override { return false; }
     bool Cts() override { return true; }
