@@ -169,9 +169,12 @@ inline Machine& PortMachine() { return *PortMachineSlot; }
 // IntrAxDx to a service without an AX-DX entry: the block, through Intr.
 std::uint16_t IntrAxDxWithBlock(std::uint8_t n, std::uint16_t ax, std::uint16_t dx);
 
+// With no machine bound, PortMachine is the unplugged one, which never has
+// a service (SetSoftwareInterrupt installs only on a bound machine): its
+// AX-DX vector matches nothing, so no test for "no machine" is needed here.
 [[gnu::always_inline]] inline std::uint16_t IntrAxDx(std::uint8_t n, std::uint16_t ax, std::uint16_t dx) {
-    Machine* m = BoundMachine();
-    if (m != nullptr && m->axDxVector == n) return m->axDxService(*m, ax, dx);
+    Machine& m = PortMachine();
+    if (m.axDxVector == n) return m.axDxService(m, ax, dx);
     return IntrAxDxWithBlock(n, ax, dx);
 }
 

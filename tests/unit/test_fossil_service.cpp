@@ -370,6 +370,12 @@ TEST(FossilOnASocket, ServiceInstalledLaterTakesEveryCall) {
     for (int i = 0; i < 2; ++i) EXPECT_EQ(IntrAxDx(0x14, 0x0143, 0) & 0x2080, 0x2080);
     EXPECT_EQ(Recorded.size(), 1u);
     EXPECT_EQ(pc.Received(), "AACC");
+    // With no machine bound nothing serves a call, also one installed
+    // meanwhile: AX comes back as it went.
+    BindMachine(nullptr);
+    SetSoftwareInterrupt(0x14, Record, [](Machine&, std::uint16_t, std::uint16_t) -> std::uint16_t { return 0x1234; });
+    EXPECT_EQ(IntrAxDx(0x14, 0x0144, 0), 0x0144);
+    EXPECT_EQ(Recorded.size(), 1u);
 }
 
 // The caller's XOFF, arrived on the socket, holds the next byte however it
