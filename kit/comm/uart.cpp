@@ -116,7 +116,8 @@ void GiveUpLine() {
 // The bit is usually there at the first read. The waits may change the
 // machine's devices, so the chip's ports are found again after one.
 [[gnu::always_inline]] inline bool WaitForBit(ChipPorts& chip, std::uint16_t reg, std::uint8_t bit) {
-    if (chip.In(reg) & bit) return true;
+    if (chip.In(reg) & bit) [[likely]]
+        return true;
     const bool came = WaitLongerForBit(reg, bit);
     chip = ChipPorts(Uart.base);
     return came;
@@ -134,7 +135,7 @@ void GiveUpLine() {
     chip.Out(RegModemControl, McrDtrRtsOut2);
     if (!WaitForBit(chip, RegModemStatus, MsrCts)) return !Uart.givenUp;
     if (!WaitForBit(chip, RegLineStatus, LsrTransmitEmpty)) return !Uart.givenUp;
-    if (Uart.outputHeld) {
+    if (Uart.outputHeld) [[unlikely]] {
         WaitWhileHeld();
         chip = ChipPorts(Uart.base);
     }

@@ -61,7 +61,8 @@ public:
     // The count is cleared only with one UART, and every attach bumps it, so
     // a count of 0 alone says that nothing can be due.
     int DeliverInterrupts() {
-        if (requestsSinceQuiet_ == 0 || !interruptFlag) return 0;
+        if (requestsSinceQuiet_ == 0 || !interruptFlag) [[likely]]
+            return 0;
         if (uartCount_ == 1 && !fastUart_->InterruptRaised()) {
             pic.SetRequests(0);
             if (fastUart_->RequestsTracked()) requestsSinceQuiet_ = 0;
@@ -187,7 +188,8 @@ inline void ChipPorts::CheckFound() const {
 
 [[gnu::always_inline]] inline std::uint8_t ChipPorts::In(std::uint16_t reg) {
     CheckFound();
-    if (chip_ == nullptr) return PortIn(static_cast<std::uint16_t>(base_ + reg));
+    if (chip_ == nullptr) [[unlikely]]
+        return PortIn(static_cast<std::uint16_t>(base_ + reg));
     std::uint8_t v = chip_->Read(reg);
     machine_->DeliverInterrupts();
     return v;
@@ -195,7 +197,8 @@ inline void ChipPorts::CheckFound() const {
 
 [[gnu::always_inline]] inline void ChipPorts::Out(std::uint16_t reg, std::uint8_t value) {
     CheckFound();
-    if (chip_ == nullptr) return PortOut(static_cast<std::uint16_t>(base_ + reg), value);
+    if (chip_ == nullptr) [[unlikely]]
+        return PortOut(static_cast<std::uint16_t>(base_ + reg), value);
     chip_->Write(reg, value);
     machine_->DeliverInterrupts();
 }
