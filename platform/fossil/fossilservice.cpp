@@ -73,6 +73,10 @@ struct alignas(128) PortState {
         received_.Clear();
         NoteReceived();
     }
+    // What builds with assertions check at every quick send.
+    bool QuickStatusHolds() const {
+        return quickStatus == (QuickStatusBits | (received_.Empty() ? 0 : StatusDataReady));
+    }
     void Hold(bool held) {
         outputHeld = held;
         NoteQuick();
@@ -270,7 +274,7 @@ void SendFunction(Line& line, PortState& state, Registers& r) {
     if (line == nullptr || m.LineWithNothingHeld(dx + 1) != line || line->InputCount() > 0 ||
         !line->SendAsIsWithCaller(static_cast<std::uint8_t>(ax)))
         return -1;
-    assert(line->SendRoom() > 0 && line->OnWithoutModem());
+    assert(line->SendRoom() > 0 && line->OnWithoutModem() && state.QuickStatusHolds());
     return state.quickStatus;
 }
 
