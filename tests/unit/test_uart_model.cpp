@@ -20,6 +20,14 @@ namespace {
 using namespace UartReg;
 using namespace UartBit;
 
+// A null-modem line over one end of a socket pair, as the machine opens it.
+std::unique_ptr<HostLine> OpenNullModemLine(int fd, std::string& error) {
+    LineSettings settings;
+    settings.type = "nullmodem";
+    settings.socketFd = fd;
+    return OpenHostLine(settings, error);
+}
+
 // A line with a 16-byte send buffer.
 class ScriptLine : public FakeLine {
 public:
@@ -274,11 +282,8 @@ TEST(UartModel, Out2GatesTheInterruptOutput) {
 TEST(UartModel, InterruptOutputOverASocketLine) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    LineSettings settings;
-    settings.type = "nullmodem";
-    settings.socketFd = sv[0];
     std::string error;
-    std::unique_ptr<HostLine> line = OpenHostLine(settings, error);
+    std::unique_ptr<HostLine> line = OpenNullModemLine(sv[0], error);
     ASSERT_TRUE(line) << error;
     UartModel uart(line.get());
     EXPECT_FALSE(uart.InterruptRaised());
@@ -334,11 +339,8 @@ void TakeByte() {
 TEST(UartModel, MachineLooksAgainWhenBytesArriveOrTheSettingChanges) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    LineSettings settings;
-    settings.type = "nullmodem";
-    settings.socketFd = sv[0];
     std::string error;
-    std::unique_ptr<HostLine> owned = OpenHostLine(settings, error);
+    std::unique_ptr<HostLine> owned = OpenNullModemLine(sv[0], error);
     ASSERT_TRUE(owned) << error;
     HostLine* line = owned.get();
     Machine machine;
@@ -625,11 +627,8 @@ TEST(UartModel, HeldBytesAreTheLinesAsFarAsAnyoneCanTell) {
 TEST(UartModel, HangUpDuringAHoldIsSeenAfterTheLineIsUsed) {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    LineSettings settings;
-    settings.type = "nullmodem";
-    settings.socketFd = sv[0];
     std::string error;
-    std::unique_ptr<HostLine> owned = OpenHostLine(settings, error);
+    std::unique_ptr<HostLine> owned = OpenNullModemLine(sv[0], error);
     ASSERT_TRUE(owned) << error;
     Machine machine;
     ASSERT_TRUE(machine.AttachLine(1, std::move(owned), -1, -1, error)) << error;
