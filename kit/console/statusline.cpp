@@ -1,5 +1,5 @@
 // The two-row status line, drawn straight into the screen cells through
-// the video BIOS in the configured status colours, outside the local text
+// the video services in the configured status colours, outside the local text
 // area; and the small video services around it.
 #include "kit/console/statusline.h"
 #include "kit/console/statusline_internal.h"
@@ -170,23 +170,9 @@ void BlankStatusRows() {
     CrtSetTextAttr(attr);
 }
 
-// Column 80 does not advance, so the rest of a longer text overwrites it.
-// The write leaves the cursor where it is, so its place is followed here
-// (a move the window refuses is refused again for every column after it).
-void WriteAttrText(std::uint8_t attr, const Str255& text) {
-    int x = CrtWhereX();
-    const int y = CrtWhereY();
-    Registers r;
-    for (char c : text.view()) {
-        r.set_ah(0x09);
-        r.set_al(static_cast<std::uint8_t>(c));
-        r.set_bh(0);
-        r.set_bl(attr);
-        r.cx = 1;
-        VideoBios(r);
-        if (x < Columns) CrtGotoXY(++x, y);
-    }
-}
+// Column 80 does not advance, so the rest of a longer text overwrites it;
+// the video service writes the whole text and moves the cursor once.
+void WriteAttrText(std::uint8_t attr, const Str255& text) { VideoWriteAttrText(attr, text.view()); }
 
 void CursorHidden() { SetCursorShape(HiddenCursorShape); }
 

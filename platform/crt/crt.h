@@ -64,6 +64,11 @@ long CrtMemAvailKb();
 // 12h BL=36h (video refresh). Registered as the interrupt 10h service.
 struct Registers;
 void VideoBiosInterrupt(Registers& r);
+// Function 09h for one character (page 0, CX=1) and a move one column on,
+// for each character of text: the cursor stops at the window's right edge,
+// where the rest of the text overwrites the last cell. One call for a
+// whole text.
+void VideoWriteAttrText(std::uint8_t attr, std::string_view text);
 // BIOS data area byte at 0040:offset (0017h is the keyboard flags).
 std::uint8_t& BiosData(std::uint16_t offset);
 // Text-mode video memory at segment B800h (colour) or B000h (mono): both

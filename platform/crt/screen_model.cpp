@@ -197,6 +197,19 @@ void ScreenModel::WriteCharAttr(unsigned char ch, std::uint8_t attr, int count) 
     }
 }
 
+void ScreenModel::WriteAttrRun(const unsigned char* text, std::size_t n, std::uint8_t attr) {
+    if (n == 0) return;
+    const std::size_t room = curX_ <= winRight_ ? std::size_t(winRight_ - curX_ + 1) : 1;
+    if (n < room) {
+        StoreCells(CellAt(curX_, curY_), text, n, attr);
+        curX_ += int(n);
+        return;
+    }
+    StoreCells(CellAt(curX_, curY_), text, room - 1, attr);
+    curX_ += int(room - 1);
+    StoreCells(CellAt(curX_, curY_), text + n - 1, 1, attr);
+}
+
 void ScreenModel::Sound(int hz) {
     if (hz <= 0) {
         tone_ = 0;

@@ -72,6 +72,10 @@ public:
     // Video BIOS level: count copies of ch in attr from the cursor on,
     // row after row, the cursor staying where it is.
     void WriteCharAttr(unsigned char ch, std::uint8_t attr, int count);
+    // The same as WriteCharAttr of one character followed by a move one
+    // column on, for each of the n characters: the cursor stops at the
+    // window's right edge, and the characters past it overwrite that cell.
+    void WriteAttrRun(const unsigned char* text, std::size_t n, std::uint8_t attr);
     std::uint16_t CursorShape() const { return cursorShape_; }
     void SetCursorShape(std::uint16_t shape) { cursorShape_ = shape; }
     // The BIOS hides the cursor when bit 5 of the start line is set.

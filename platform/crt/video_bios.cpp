@@ -1,5 +1,7 @@
 // Interrupt 10h: the video BIOS functions the kit calls, by their effect on
 // the screen model.
+#include <string_view>
+
 #include "platform/crt/console_state.h"
 #include "platform/crt/crt.h"
 #include "platform/hw/pc.h"
@@ -32,4 +34,8 @@ void VideoBiosInterrupt(Registers& r) {
     case AltSelect: AltSelectFunction(screen, r); break;
     default: break;
     }
+}
+
+void VideoWriteAttrText(std::uint8_t attr, std::string_view text) {
+    BoundScreen().WriteAttrRun(reinterpret_cast<const unsigned char*>(text.data()), text.size(), attr);
 }

@@ -299,6 +299,49 @@ TEST(ScreenModelTest, BiosWriteRepeatsFromTheCursorAndKeepsIt) {
     EXPECT_EQ(m.CellChar(1, 1), ' ');
 }
 
+// The status line's text written as one run leaves the same cells and
+// cursor as one BIOS write per character, each followed by a move one
+// column on that the window may refuse.
+TEST(ScreenModelTest, AttrRunEqualsOneBiosWriteAndMovePerCharacter) {
+    struct Case {
+        const char* name;
+        int wx1, wy1, wx2, wy2;
+        int gx, gy;
+        std::string text;
+    } cases[] = {
+        {"nothing", 1, 1, 80, 25, 10, 1, ""},
+        {"a whole status row", 1, 1, 80, 25, 1, 1, std::string(80, 'r')},
+        {"a run inside the row", 1, 1, 80, 25, 56, 1, "ANN LEE"},
+        {"a run longer than the row overwrites column 80", 1, 1, 80, 25, 78, 5, "abcde"},
+        {"a run that ends on column 79", 1, 3, 80, 25, 75, 2, "12345"},
+        {"a run that fills the row exactly", 1, 3, 80, 25, 76, 2, "12345"},
+        {"a narrow window refuses the moves past its edge", 20, 5, 29, 9, 7, 2, "narrow-window"},
+        {"a window off the left edge", 41, 10, 80, 25, 38, 16, "xyzw"},
+        {"a one-column window", 10, 10, 10, 12, 1, 3, "abcdef"},
+        {"the last cell of the screen", 1, 1, 80, 25, 80, 25, "end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenModel run(25), each(25);
+        for (ScreenModel* m : {&run, &each}) {
+            MarkStatusRows(*m);
+            m->SetWindow(c.wx1, c.wy1, c.wx2, c.wy2);
+            m->GotoXY(c.gx, c.gy);
+        }
+        run.WriteAttrRun(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size(), 0x1F);
+        int x = each.WhereX();
+        const int y = each.WhereY();
+        for (char ch : c.text) {
+            each.WriteCharAttr(static_cast<unsigned char>(ch), 0x1F, 1);
+            if (x < ScreenModel::Columns) each.GotoXY(++x, y);
+        }
+        EXPECT_EQ(std::vector<std::uint8_t>(run.Video(), run.Video() + ScreenModel::VideoBytes),
+                  std::vector<std::uint8_t>(each.Video(), each.Video() + ScreenModel::VideoBytes));
+        EXPECT_EQ(run.CursorX(), each.CursorX());
+        EXPECT_EQ(run.CursorY(), each.CursorY());
+    }
+}
+
 TEST(ScreenModelTest, CellsAreVideoMemoryBytes) {
     ScreenModel m(25);
     m.GotoXY(3, 2);
