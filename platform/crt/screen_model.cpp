@@ -94,8 +94,8 @@ void ScreenModel::GotoXY(int x, int y) {
 }
 
 void ScreenModel::FillRow(int row, int fromCol, int toCol, std::uint8_t attr) {
-    for (int col = fromCol; col <= toCol; ++col) {
-        std::uint8_t* cell = CellAt(col, row);
+    std::uint8_t* cell = CellAt(fromCol, row);
+    for (int col = fromCol; col <= toCol; ++col, cell += 2) {
         cell[0] = ' ';
         cell[1] = attr;
     }
@@ -109,10 +109,13 @@ void ScreenModel::ClrScr() {
 
 void ScreenModel::ClrEol() { FillRow(curY_, curX_, winRight_, attr_); }
 
+// Each row is copied from the one below it, a row apart: the two never
+// overlap, so a plain copy does (the sanitizer build's memmove copies a
+// byte at a time).
 void ScreenModel::ScrollWindowUp() {
     const std::size_t width = std::size_t(winRight_ - winLeft_ + 1) * 2;
     for (int row = winTop_; row < winBottom_; ++row)
-        std::memmove(CellAt(winLeft_, row), CellAt(winLeft_, row + 1), width);
+        std::memcpy(CellAt(winLeft_, row), CellAt(winLeft_, row + 1), width);
     FillRow(winBottom_, winLeft_, winRight_, attr_);
 }
 
