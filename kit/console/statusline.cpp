@@ -5,6 +5,7 @@
 #include "kit/console/statusline_internal.h"
 
 #include <string>
+#include <string_view>
 
 #include "kit/output/localcode.h"
 #include "kit/session/globals.h"
@@ -23,7 +24,11 @@ constexpr int ChatNameColumn = 7;
 constexpr std::uint8_t IncomingCallPage = 16;
 constexpr int NameWidth = 30;
 
-Str255 Spaces(int n) { return Str255(std::string(static_cast<std::size_t>(n), ' ')); }
+// A row's worth of blanks, cut to length (no text is built for them).
+constexpr std::string_view Blanks = "                                                                                ";
+static_assert(Blanks.size() == 80);
+
+Str255 Spaces(int n) { return Str255(Blanks.substr(0, static_cast<std::size_t>(n))); }
 
 Str255 Fit(const Str255& text, int width) { return FitText(text, width, true); }
 

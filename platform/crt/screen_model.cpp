@@ -93,9 +93,14 @@ void ScreenModel::GotoXY(int x, int y) {
     curY_ = winTop_ + y - 1;
 }
 
+// Four blank cells at a time, then the rest one by one.
 void ScreenModel::FillRow(int row, int fromCol, int toCol, std::uint8_t attr) {
+    static_assert(std::endian::native == std::endian::little);
+    const std::uint64_t four = 0x0020002000200020ull | 0x0100010001000100ull * attr;
     std::uint8_t* cell = CellAt(fromCol, row);
-    for (int col = fromCol; col <= toCol; ++col, cell += 2) {
+    int col = fromCol;
+    for (; col + 3 <= toCol; col += 4, cell += 8) std::memcpy(cell, &four, sizeof four);
+    for (; col <= toCol; ++col, cell += 2) {
         cell[0] = ' ';
         cell[1] = attr;
     }

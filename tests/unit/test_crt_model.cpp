@@ -251,6 +251,28 @@ TEST(ScreenModelTest, ClearScreenAndEndOfLineStayInTheWindow) {
     EXPECT_EQ(m.CellAttr(1, 3), 0x1F);
 }
 
+// Rows are blanked four cells at a time and the rest one by one: every
+// width of the part to clear blanks it all and not a cell past the window.
+TEST(ScreenModelTest, ClearToEndOfLineBlanksExactlyToTheWindowEdge) {
+    for (int width = 1; width <= 9; ++width) {
+        for (int from = 1; from <= width; ++from) {
+            SCOPED_TRACE("width " + std::to_string(width) + " from " + std::to_string(from));
+            ScreenModel m(25);
+            m.SetTextAttr(0x4E);
+            for (int i = 0; i < 80 * 3; ++i) m.Write('#');
+            m.SetWindow(11, 2, 10 + width, 2);
+            m.SetTextAttr(0x1F);
+            m.GotoXY(from, 1);
+            m.ClrEol();
+            for (int x = 1; x <= 80; ++x) {
+                const bool cleared = x >= 10 + from && x <= 10 + width;
+                EXPECT_EQ(m.CellChar(x, 2), cleared ? ' ' : '#') << x;
+                EXPECT_EQ(m.CellAttr(x, 2), cleared ? 0x1F : 0x4E) << x;
+            }
+        }
+    }
+}
+
 TEST(ScreenModelTest, TextModeResetsScreenWindowCursorAndAttribute) {
     ScreenModel m(25);
     m.SetWindow(1, 3, 80, 25);
