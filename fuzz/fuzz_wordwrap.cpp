@@ -3,7 +3,7 @@
 // each watched text upper case without underscores and never empty, both
 // words within the 45-character line; then a line chat with that list
 // takes the keys (the replacements matched as they are typed, the line
-// wrapped) and ends at the ESC after them with the cursor on the screen.
+// wrapped) and ends at an ESC after them with the cursor on the screen.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string list = in.ConsumeRandomLengthString(2048);
     HoldBackWaits(list);
     std::string keys = in.ConsumeRemainingBytesAsString();
-    keys.resize(std::min<std::size_t>(keys.size(), 1000));  // the keyboard buffer holds 1024
+    keys.resize(std::min<std::size_t>(keys.size(), 500));  // twice over, the keyboard buffer holds 1024
     DosHoldFileContent(listName, list);
 
     FreshSession();
@@ -111,13 +111,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every key but ESC (the end) and 0 (the start of a sysop's function key)
     // is typed as it is.
+    std::size_t typed = 0;
     for (char c : keys) {
         const auto k = static_cast<unsigned char>(c);
-        if (k != Esc && k != 0) CrtPushKey(k);
+        if (k == Esc || k == 0) continue;
+        CrtPushKey(k);
+        ++typed;
     }
-    CrtPushKey(Esc);
+    // The sysop's own words are shown again with their macros when the line
+    // wraps, so typed keys (with backspaces between them) can make a pause
+    // there, which takes the next key: the sysop presses ESC until the chat
+    // ends. Each pause needs at least one typed key, so one more ESC than
+    // keys is always enough, and only ESCs may be left.
+    for (std::size_t i = 0; i <= typed; ++i) CrtPushKey(Esc);
     LineChat(1);
-    Check(!CrtKeyPressed());
+    while (CrtKeyPressed()) Check(CrtReadKey() == Esc);
     Check(CrtWhereX() >= 1 && CrtWhereX() <= 80 && CrtWhereY() >= 1 && CrtWhereY() <= 25);
     return 0;
 }
