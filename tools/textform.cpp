@@ -97,8 +97,10 @@ T Get(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return le.Load();
 }
 
-bool ParseText(const Field& f, std::string_view v, std::vector<std::uint8_t>& bytes, std::string& problem) {
-    std::string text;
+// text is room for the decoded value, kept by the caller from one field to
+// the next so that a record's texts share one buffer.
+bool ParseText(const Field& f, std::string_view v, std::vector<std::uint8_t>& bytes, std::string& problem,
+               std::string& text) {
     if (!DecodeTextValue(v, text, problem)) return false;
     std::size_t room = f.type == FieldType::Char ? 1 : f.capacity;
     if (text.size() > room) {
@@ -115,7 +117,8 @@ bool ParseText(const Field& f, std::string_view v, std::vector<std::uint8_t>& by
     return true;
 }
 
-bool ApplyValue(const Field& f, std::string_view v, std::vector<std::uint8_t>& bytes, std::string& problem) {
+bool ApplyValue(const Field& f, std::string_view v, std::vector<std::uint8_t>& bytes, std::string& problem,
+                std::string& text) {
     long long n = 0;
     switch (f.type) {
     case FieldType::Bool:
@@ -151,33 +154,40 @@ bool ApplyValue(const Field& f, std::string_view v, std::vector<std::uint8_t>& b
         return true;
     }
     case FieldType::Char:
-    case FieldType::Text: return ParseText(f, v, bytes, problem);
+    case FieldType::Text: return ParseText(f, v, bytes, problem, text);
     }
     return false;
 }
 
-std::string FormatValue(const Field& f, const std::vector<std::uint8_t>& bytes) {
+void AppendEncoded(std::string& out, std::string_view s);
+
+template <typename T>
+void AppendNumber(std::string& out, T value) {
     char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+// Appends the field's value as the text form writes it.
+void AppendValue(std::string& out, const Field& f, const std::vector<std::uint8_t>& bytes) {
     switch (f.type) {
     case FieldType::Byte:
-    case FieldType::Bool: return std::to_string(bytes[f.offset]);
+    case FieldType::Bool: AppendNumber<unsigned>(out, bytes[f.offset]); return;
     case FieldType::Char:
-        return bytes[f.offset] ? EncodeTextValue(std::string(1, char(bytes[f.offset]))) : std::string();
-    case FieldType::I16: return std::to_string(Get<std::int16_t>(bytes, f.offset));
-    case FieldType::U16: return std::to_string(Get<std::uint16_t>(bytes, f.offset));
-    case FieldType::I32: return std::to_string(Get<std::int32_t>(bytes, f.offset));
-    case FieldType::U32: return std::to_string(Get<std::uint32_t>(bytes, f.offset));
-    case FieldType::Real: {
-        auto r = std::to_chars(buf, buf + sizeof buf, Get<double>(bytes, f.offset));
-        return std::string(buf, r.ptr);
-    }
+        if (bytes[f.offset]) AppendEncoded(out, std::string_view(reinterpret_cast<const char*>(&bytes[f.offset]), 1));
+        return;
+    case FieldType::I16: AppendNumber(out, Get<std::int16_t>(bytes, f.offset)); return;
+    case FieldType::U16: AppendNumber(out, Get<std::uint16_t>(bytes, f.offset)); return;
+    case FieldType::I32: AppendNumber(out, Get<std::int32_t>(bytes, f.offset)); return;
+    case FieldType::U32: AppendNumber(out, Get<std::uint32_t>(bytes, f.offset)); return;
+    case FieldType::Real: AppendNumber(out, Get<double>(bytes, f.offset)); return;
     case FieldType::Text: {
         // A length byte larger than the field reads as the whole field.
         std::size_t len = std::min<std::size_t>(bytes[f.offset], f.capacity);
-        return EncodeTextValue(std::string_view(reinterpret_cast<const char*>(bytes.data() + f.offset + 1), len));
+        AppendEncoded(out, std::string_view(reinterpret_cast<const char*>(bytes.data() + f.offset + 1), len));
+        return;
     }
     }
-    return {};
 }
 
 // One parsed line.
@@ -303,9 +313,13 @@ bool DecodeTextValue(std::string_view value, std::string& cp437, std::string& pr
     Utf8Decoder dec;
     for (std::size_t i = 0; i < value.size(); ++i) {
         auto b = static_cast<unsigned char>(value[i]);
-        // ASCII outside a sequence stands for itself.
+        // ASCII outside a sequence stands for itself: a run of it is copied
+        // at once.
         if (b < 0x80 && b != '\\' && dec.need == 0) {
-            cp437 += static_cast<char>(b);
+            std::size_t end = i + 1;
+            while (end < value.size() && static_cast<unsigned char>(value[end]) < 0x80 && value[end] != '\\') ++end;
+            cp437.append(value.data() + i, end - i);
+            i = end - 1;
             continue;
         }
         if (b < 0x80 && dec.need > 0) {
@@ -345,7 +359,10 @@ bool DecodeTextValue(std::string_view value, std::string& cp437, std::string& pr
     return true;
 }
 
-std::string EncodeTextValue(std::string_view s) {
+namespace {
+
+// EncodeTextValue's work, appended to out.
+void AppendEncoded(std::string& out, std::string_view s) {
     std::size_t first = s.find_first_not_of(' ');
     std::size_t last = s.find_last_not_of(' ');
     // Bytes written as \xNN: control codes, DEL, the blank FFh, and spaces at
@@ -360,8 +377,7 @@ std::string EncodeTextValue(std::string_view s) {
                (s[i] == '\\' || escaped(i) ||
                 (s[i] == 'x' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0));
     };
-    std::string out;
-    out.reserve(s.size());
+    out.reserve(out.size() + s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         auto b = static_cast<unsigned char>(s[i]);
         if (b == '\\') {
@@ -375,6 +391,13 @@ std::string EncodeTextValue(std::string_view s) {
             AppendUtf8(out, Cp437ToUnicode(b));
         }
     }
+}
+
+}  // namespace
+
+std::string EncodeTextValue(std::string_view s) {
+    std::string out;
+    AppendEncoded(out, s);
     return out;
 }
 
@@ -387,6 +410,7 @@ bool ParseRecordText(const RecordKind& kind, std::string_view text, std::vector<
     // written, so the file's own size is all the room needed.
     bytes.assign(size, 0);
     std::vector<std::uint8_t> raw;
+    std::string decoded;
     for (const Assignment& a : lines) {
         if (a.raw) {
             if (!ParseRawBytes(a.value, raw)) return Fail(error, a.line, a.name, "expected hex bytes such as 0D 0A");
@@ -399,7 +423,7 @@ bool ParseRecordText(const RecordKind& kind, std::string_view text, std::vector<
         if (f.offset + f.Width() > size)
             return Fail(error, a.line, f.name, "lies beyond the end of the file (" + SizeText(kind, size) + ")");
         std::string problem;
-        if (!ApplyValue(f, a.value, bytes, problem)) return Fail(error, a.line, f.name, problem);
+        if (!ApplyValue(f, a.value, bytes, problem, decoded)) return Fail(error, a.line, f.name, problem);
     }
     return true;
 }
@@ -410,22 +434,23 @@ std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint
     // Each value printed is also read back as the parser reads it, into
     // rebuilt: the bytes the named fields give back.
     std::vector<std::uint8_t> rebuilt(size, 0);
-    std::string fields, problem;
-    if (kind.countsRecords || size != kind.defaultSize) fields += SizeText(kind, size) + "\n";
+    std::string out = "# tavrec " + kind.name + ": " + kind.description + ", " + std::to_string(size) + " bytes\n";
+    std::string problem, decoded;
+    if (kind.countsRecords || size != kind.defaultSize) out += SizeText(kind, size) + "\n";
     for (const Field& f : kind.fields) {
         if (f.offset + f.Width() > size) continue;
-        std::string v = FormatValue(f, bytes);
-        ApplyValue(f, v, rebuilt, problem);
-        fields += f.name;
-        fields += v.empty() ? " =" : " = ";
-        fields += v;
-        fields += '\n';
+        out += f.name;
+        out += " = ";
+        const std::size_t at = out.size();
+        AppendValue(out, f, bytes);
+        if (out.size() == at) out.pop_back();  // "Name =" for an empty value
+        ApplyValue(f, std::string_view(out).substr(std::min(at, out.size())), rebuilt, problem, decoded);
+        out += '\n';
     }
 
     // Bytes the named fields do not give back (unused parts of the record,
     // characters past a text's length, a length byte larger than its field)
     // follow as Raw lines, so the text always gives the same file.
-    std::string raw;
     std::size_t same = 0, block = SameBlock;
     for (std::size_t i = 0; i < size;) {
         if (bytes[i] == rebuilt[i]) {
@@ -448,17 +473,17 @@ std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint
         same = 0;
         block = SameBlock;
         std::size_t start = i;
-        raw += RawName;
-        raw += '[';
-        raw += std::to_string(start);
-        raw += "] =";
+        out += RawName;
+        out += '[';
+        out += std::to_string(start);
+        out += "] =";
         while (i < size && bytes[i] != rebuilt[i] && i - start < RawBytesPerLine) {
-            raw += ' ';
-            AppendHex(raw, bytes[i]);
+            out += ' ';
+            AppendHex(out, bytes[i]);
             ++i;
         }
-        raw += "\n";
+        out += "\n";
     }
 
-    return "# tavrec " + kind.name + ": " + kind.description + ", " + std::to_string(size) + " bytes\n" + fields + raw;
+    return out;
 }
