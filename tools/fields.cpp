@@ -129,6 +129,13 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 constexpr std::size_t NameRoom = 64;
 
 RecordKind Indexed(RecordKind k) {
+    // The fields lie in order of their offsets without overlapping: the
+    // text form compares a file with its printed fields in one pass.
+    std::size_t end = 0;
+    for (const Field& f : k.fields) {
+        if (f.offset < end) std::abort();
+        end = f.offset + f.Width();
+    }
     for (std::size_t i = 0; i < k.fields.size(); ++i) {
         std::string up = k.fields[i].name;
         for (char& c : up) c = Upper(c);

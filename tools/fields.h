@@ -32,7 +32,7 @@ struct RecordKind {
     std::size_t defaultSize;  // bytes written when the text names no Size
     bool countsRecords;       // strings: "Records = K" gives the size
     std::size_t recordSize;   // 256 for strings, the file size otherwise
-    std::vector<Field> fields;
+    std::vector<Field> fields;  // in order of offset, none overlapping another
     std::vector<FieldArray> arrays;
     // The field of that name, in any case of its ASCII letters; nullptr
     // when there is none.

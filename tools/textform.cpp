@@ -16,7 +16,7 @@ constexpr char SizeName[] = "Size";
 constexpr char RecordsName[] = "Records";
 constexpr char RawName[] = "Raw";
 constexpr std::size_t RawBytesPerLine = 16;
-constexpr std::size_t SameBlock = 64;
+constexpr std::size_t ZeroBlock = 256;  // bytes compared with zero at a time
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -85,9 +85,9 @@ bool ParseReal(std::string_view v, double& out, std::string& problem) {
 }
 
 template <typename T>
-void Put(std::vector<std::uint8_t>& bytes, std::size_t at, T value) {
+void Put(std::uint8_t* at, T value) {
     LittleEndian<T> le(value);
-    std::memcpy(bytes.data() + at, le.b, sizeof(T));
+    std::memcpy(at, le.b, sizeof(T));
 }
 
 template <typename T>
@@ -98,9 +98,9 @@ T Get(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 }
 
 // text is room for the decoded value, kept by the caller from one field to
-// the next so that a record's texts share one buffer.
-bool ParseText(const Field& f, std::string_view v, std::vector<std::uint8_t>& bytes, std::string& problem,
-               std::string& text) {
+// the next so that a record's texts share one buffer. at is the field's
+// first byte.
+bool ParseText(const Field& f, std::string_view v, std::uint8_t* at, std::string& problem, std::string& text) {
     if (!DecodeTextValue(v, text, problem)) return false;
     std::size_t room = f.type == FieldType::Char ? 1 : f.capacity;
     if (text.size() > room) {
@@ -108,53 +108,53 @@ bool ParseText(const Field& f, std::string_view v, std::vector<std::uint8_t>& by
         return false;
     }
     if (f.type == FieldType::Char) {
-        bytes[f.offset] = text.empty() ? 0 : static_cast<std::uint8_t>(text[0]);
+        at[0] = text.empty() ? 0 : static_cast<std::uint8_t>(text[0]);
         return true;
     }
-    std::memset(bytes.data() + f.offset, 0, f.Width());
-    bytes[f.offset] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(bytes.data() + f.offset + 1, text.data(), text.size());
+    std::memset(at, 0, f.Width());
+    at[0] = static_cast<std::uint8_t>(text.size());
+    std::memcpy(at + 1, text.data(), text.size());
     return true;
 }
 
-bool ApplyValue(const Field& f, std::string_view v, std::vector<std::uint8_t>& bytes, std::string& problem,
-                std::string& text) {
+// Writes the value into the field's f.Width() bytes from at.
+bool ApplyValue(const Field& f, std::string_view v, std::uint8_t* at, std::string& problem, std::string& text) {
     long long n = 0;
     switch (f.type) {
     case FieldType::Bool:
         if (SameName(v, "true") || SameName(v, "false")) {
-            bytes[f.offset] = SameName(v, "true");
+            at[0] = SameName(v, "true");
             return true;
         }
         [[fallthrough]];
     case FieldType::Byte:
         if (!ParseInteger(v, 0, 255, n, problem)) return false;
-        bytes[f.offset] = static_cast<std::uint8_t>(n);
+        at[0] = static_cast<std::uint8_t>(n);
         return true;
     case FieldType::I16:
         if (!ParseInteger(v, INT16_MIN, INT16_MAX, n, problem)) return false;
-        Put<std::int16_t>(bytes, f.offset, static_cast<std::int16_t>(n));
+        Put<std::int16_t>(at, static_cast<std::int16_t>(n));
         return true;
     case FieldType::U16:
         if (!ParseInteger(v, 0, UINT16_MAX, n, problem)) return false;
-        Put<std::uint16_t>(bytes, f.offset, static_cast<std::uint16_t>(n));
+        Put<std::uint16_t>(at, static_cast<std::uint16_t>(n));
         return true;
     case FieldType::I32:
         if (!ParseInteger(v, INT32_MIN, INT32_MAX, n, problem)) return false;
-        Put<std::int32_t>(bytes, f.offset, static_cast<std::int32_t>(n));
+        Put<std::int32_t>(at, static_cast<std::int32_t>(n));
         return true;
     case FieldType::U32:
         if (!ParseInteger(v, 0, UINT32_MAX, n, problem)) return false;
-        Put<std::uint32_t>(bytes, f.offset, static_cast<std::uint32_t>(n));
+        Put<std::uint32_t>(at, static_cast<std::uint32_t>(n));
         return true;
     case FieldType::Real: {
         double d;
         if (!ParseReal(v, d, problem)) return false;
-        Put<double>(bytes, f.offset, d);
+        Put<double>(at, d);
         return true;
     }
     case FieldType::Char:
-    case FieldType::Text: return ParseText(f, v, bytes, problem, text);
+    case FieldType::Text: return ParseText(f, v, at, problem, text);
     }
     return false;
 }
@@ -237,6 +237,52 @@ bool ParseRawBytes(std::string_view v, std::vector<std::uint8_t>& out) {
     }
     return !out.empty();
 }
+
+// Raw lines for the bytes the fields do not give back, noted in order of
+// offset: one line for up to RawBytesPerLine such bytes in a row.
+class RawLines {
+public:
+    // Notes the bytes from at that differ from want's n.
+    void Compare(const std::vector<std::uint8_t>& bytes, std::size_t at, const std::uint8_t* want, std::size_t n) {
+        if (n == 0 || std::memcmp(bytes.data() + at, want, n) == 0) return;
+        for (std::size_t k = 0; k < n; ++k)
+            if (bytes[at + k] != want[k]) Note(at + k, bytes[at + k]);
+    }
+    // Notes the bytes in [from, to) that are not zero.
+    void CompareWithZero(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
+        static constexpr std::uint8_t Zeros[ZeroBlock] = {};
+        while (from < to) {
+            const std::size_t n = std::min(to - from, ZeroBlock);
+            Compare(bytes, from, Zeros, n);
+            from += n;
+        }
+    }
+    std::string& Finish() {
+        if (open_) text_ += '\n';
+        open_ = false;
+        return text_;
+    }
+
+private:
+    void Note(std::size_t at, std::uint8_t b) {
+        if (!open_ || at != next_ || at - start_ >= RawBytesPerLine) {
+            if (open_) text_ += '\n';
+            text_ += RawName;
+            text_ += '[';
+            text_ += std::to_string(at);
+            text_ += "] =";
+            start_ = at;
+            open_ = true;
+        }
+        text_ += ' ';
+        AppendHex(text_, b);
+        next_ = at + 1;
+    }
+
+    std::string text_;
+    std::size_t start_ = 0, next_ = 0;
+    bool open_ = false;
+};
 
 std::string SizeText(const RecordKind& kind, std::size_t size) {
     if (kind.countsRecords && size % kind.recordSize == 0 && size <= kind.defaultSize)
@@ -423,67 +469,44 @@ bool ParseRecordText(const RecordKind& kind, std::string_view text, std::vector<
         if (f.offset + f.Width() > size)
             return Fail(error, a.line, f.name, "lies beyond the end of the file (" + SizeText(kind, size) + ")");
         std::string problem;
-        if (!ApplyValue(f, a.value, bytes, problem, decoded)) return Fail(error, a.line, f.name, problem);
+        if (!ApplyValue(f, a.value, bytes.data() + f.offset, problem, decoded)) return Fail(error, a.line, f.name, problem);
     }
     return true;
 }
 
 std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint8_t>& bytes) {
     std::size_t size = bytes.size();
+    std::string out = "# tavrec " + kind.name + ": " + kind.description + ", " + std::to_string(size) + " bytes\n";
+    if (kind.countsRecords || size != kind.defaultSize) out += SizeText(kind, size) + "\n";
 
     // Each value printed is also read back as the parser reads it, into
-    // rebuilt: the bytes the named fields give back.
-    std::vector<std::uint8_t> rebuilt(size, 0);
-    std::string out = "# tavrec " + kind.name + ": " + kind.description + ", " + std::to_string(size) + " bytes\n";
+    // piece: the bytes the field gives back. Bytes the named fields do not
+    // give back (unused parts of the record, characters past a text's
+    // length, a length byte larger than its field) follow as Raw lines, so
+    // the text always gives the same file. The fields lie in order of
+    // their offsets without overlapping, so the file is compared in one pass:
+    // each field's bytes with its piece, the bytes between and after fields
+    // with zero, as the parser leaves them.
+    RawLines raw;
+    std::vector<std::uint8_t> piece;
     std::string problem, decoded;
-    if (kind.countsRecords || size != kind.defaultSize) out += SizeText(kind, size) + "\n";
+    std::size_t compared = 0;
     for (const Field& f : kind.fields) {
-        if (f.offset + f.Width() > size) continue;
+        const std::size_t width = f.Width();
+        if (f.offset + width > size) continue;
         out += f.name;
         out += " = ";
         const std::size_t at = out.size();
         AppendValue(out, f, bytes);
         if (out.size() == at) out.pop_back();  // "Name =" for an empty value
-        ApplyValue(f, std::string_view(out).substr(std::min(at, out.size())), rebuilt, problem, decoded);
+        piece.assign(width, 0);
+        ApplyValue(f, std::string_view(out).substr(std::min(at, out.size())), piece.data(), problem, decoded);
         out += '\n';
+        raw.CompareWithZero(bytes, compared, f.offset);
+        raw.Compare(bytes, f.offset, piece.data(), width);
+        compared = f.offset + width;
     }
-
-    // Bytes the named fields do not give back (unused parts of the record,
-    // characters past a text's length, a length byte larger than its field)
-    // follow as Raw lines, so the text always gives the same file.
-    std::size_t same = 0, block = SameBlock;
-    for (std::size_t i = 0; i < size;) {
-        if (bytes[i] == rebuilt[i]) {
-            // Most of a record comes back from its fields: once a stretch
-            // has been equal for a while, it is passed over in blocks that
-            // grow while they stay equal.
-            if (++same >= SameBlock) {
-                const std::size_t n = std::min(block, size - i);
-                if (std::memcmp(bytes.data() + i, rebuilt.data() + i, n) == 0) {
-                    i += n;
-                    block *= 2;
-                    continue;
-                }
-                same = 0;
-                block = SameBlock;
-            }
-            ++i;
-            continue;
-        }
-        same = 0;
-        block = SameBlock;
-        std::size_t start = i;
-        out += RawName;
-        out += '[';
-        out += std::to_string(start);
-        out += "] =";
-        while (i < size && bytes[i] != rebuilt[i] && i - start < RawBytesPerLine) {
-            out += ' ';
-            AppendHex(out, bytes[i]);
-            ++i;
-        }
-        out += "\n";
-    }
-
+    raw.CompareWithZero(bytes, compared, size);
+    out += raw.Finish();
     return out;
 }
