@@ -34,6 +34,21 @@ void MarkStatusRows(ScreenModel& m) {
         }
 }
 
+// A text written from a cursor place inside a window, both screens of a
+// comparison set up alike.
+struct WindowedText {
+    const char* name;
+    int wx1, wy1, wx2, wy2;
+    int gx, gy;
+    std::string text;
+};
+
+void PlaceInWindow(ScreenModel& m, const WindowedText& c) {
+    MarkStatusRows(m);
+    m.SetWindow(c.wx1, c.wy1, c.wx2, c.wy2);
+    m.GotoXY(c.gx, c.gy);
+}
+
 TEST(ScreenModelTest, ConsoleRules) {
     const std::vector<ConsoleCase> cases = {
         {"wrap at column 80",
@@ -115,12 +130,7 @@ TEST(ScreenModelTest, ConsoleRules) {
 // the cursor and the transcript exactly as writing the same bytes one at a
 // time does.
 TEST(ScreenModelTest, TextWrittenWholeEqualsTextWrittenByteByByte) {
-    struct Case {
-        const char* name;
-        int wx1, wy1, wx2, wy2;
-        int gx, gy;
-        std::string text;
-    } cases[] = {
+    const WindowedText cases[] = {
         {"a run that ends inside the row", 1, 3, 80, 25, 5, 4, "Hello, world"},
         {"a run that fills the row exactly", 1, 1, 80, 25, 71, 1, "0123456789next"},
         {"runs over several rows of a narrow window", 20, 5, 29, 9, 3, 2, std::string(57, 'w') + "\r\nend"},
@@ -129,13 +139,11 @@ TEST(ScreenModelTest, TextWrittenWholeEqualsTextWrittenByteByByte) {
         {"the transcript wraps at 80 in a window of 40", 41, 1, 80, 25, 1, 1, std::string(130, 't') + "\rx"},
         {"a one-column window", 10, 10, 10, 12, 1, 1, "abcdef"},
     };
-    for (const Case& c : cases) {
+    for (const WindowedText& c : cases) {
         SCOPED_TRACE(c.name);
         ScreenModel whole(25), single(25);
         for (ScreenModel* m : {&whole, &single}) {
-            MarkStatusRows(*m);
-            m->SetWindow(c.wx1, c.wy1, c.wx2, c.wy2);
-            m->GotoXY(c.gx, c.gy);
+            PlaceInWindow(*m, c);
             m->SetTextAttr(0x1E);
         }
         whole.WriteText(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size());
@@ -325,12 +333,7 @@ TEST(ScreenModelTest, BiosWriteRepeatsFromTheCursorAndKeepsIt) {
 // cursor as one BIOS write per character, each followed by a move one
 // column on that the window may refuse.
 TEST(ScreenModelTest, AttrRunEqualsOneBiosWriteAndMovePerCharacter) {
-    struct Case {
-        const char* name;
-        int wx1, wy1, wx2, wy2;
-        int gx, gy;
-        std::string text;
-    } cases[] = {
+    const WindowedText cases[] = {
         {"nothing", 1, 1, 80, 25, 10, 1, ""},
         {"a whole status row", 1, 1, 80, 25, 1, 1, std::string(80, 'r')},
         {"a run inside the row", 1, 1, 80, 25, 56, 1, "ANN LEE"},
@@ -342,14 +345,10 @@ TEST(ScreenModelTest, AttrRunEqualsOneBiosWriteAndMovePerCharacter) {
         {"a one-column window", 10, 10, 10, 12, 1, 3, "abcdef"},
         {"the last cell of the screen", 1, 1, 80, 25, 80, 25, "end"},
     };
-    for (const Case& c : cases) {
+    for (const WindowedText& c : cases) {
         SCOPED_TRACE(c.name);
         ScreenModel run(25), each(25);
-        for (ScreenModel* m : {&run, &each}) {
-            MarkStatusRows(*m);
-            m->SetWindow(c.wx1, c.wy1, c.wx2, c.wy2);
-            m->GotoXY(c.gx, c.gy);
-        }
+        for (ScreenModel* m : {&run, &each}) PlaceInWindow(*m, c);
         run.WriteAttrRun(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size(), 0x1F);
         int x = each.WhereX();
         const int y = each.WhereY();
