@@ -55,9 +55,20 @@ constexpr int LastProtocolEntry = int((LanguageDirsOffset - ProtocolNamesOffset)
 constexpr int LastLanguageEntry = int((offsetof(ConfigRecord, Lines25) - LanguageDirsOffset) / LanguageDirWidth) - 1;
 constexpr int KeyMacroCount = 20;
 
+// A kind whose file is one record of a fixed size.
+RecordKind OneRecordKind(std::string name, std::string description, std::size_t size) {
+    RecordKind k;
+    k.name = std::move(name);
+    k.description = std::move(description);
+    k.defaultSize = size;
+    k.countsRecords = false;
+    k.recordSize = size;
+    return k;
+}
+
 RecordKind MakeConfig() {
     using R = ConfigRecord;
-    RecordKind k{"config", "BBS configuration CONFIG.<node>", sizeof(R), false, sizeof(R), {}, {}, {}};
+    RecordKind k = OneRecordKind("config", "BBS configuration CONFIG.<node>", sizeof(R));
     k.fields = {
         FIELD(R, BoardName),         FIELD(R, SysopName),        FIELD(R, BoardLocation),   FIELD(R, TextDir),
         FIELD(R, SystemDir),         FIELD(R, ConfInfoDir),      FIELD(R, LogDir),          FIELD(R, ComIrq),
@@ -79,7 +90,7 @@ RecordKind MakeConfig() {
 
 RecordKind MakeDoorInfo() {
     using R = DoorInfoRecord;
-    RecordKind k{"doorinfo", "door information TAVDOOR.<node> / SXDOOR.<node>", sizeof(R), false, sizeof(R), {}, {}, {}};
+    RecordKind k = OneRecordKind("doorinfo", "door information TAVDOOR.<node> / SXDOOR.<node>", sizeof(R));
     k.fields = {FIELD(R, UserName),      FIELD(R, UserLocation),   FIELD(R, RealName),      FIELD(R, NetName),
                 FIELD(R, Password),      FIELD(R, PhoneNumber),    FIELD(R, ComputerType),  FIELD(R, AccessGroup),
                 FIELD(R, ConfNumber),    FIELD(R, ConfNumberHigh), FIELD(R, PageLength),    FIELD(R, Ratio),
@@ -97,7 +108,7 @@ RecordKind MakeDoorInfo() {
 
 RecordKind MakeNode() {
     using R = NodeStatusRecord;
-    RecordKind k{"node", "node status NODE.<n>", sizeof(R), false, sizeof(R), {}, {}, {}};
+    RecordKind k = OneRecordKind("node", "node status NODE.<n>", sizeof(R));
     k.fields = {FIELD(R, UserName), FIELD(R, UserLocation), FIELD(R, Field62),     FIELD(R, Baud),   FIELD(R, WhoFlag),
                 FIELD(R, Status),   FIELD(R, Activity),     FIELD(R, SecondsLeft), FIELD(R, Field97)};
     for (int i = 0; i < 4; ++i)
