@@ -90,6 +90,10 @@ Process::Process(const RunSetup& setup) {
             dup2(sv[1], 0);
             dup2(sv[1], 1);
         }
+        // Descriptor 3 is the caller's line only when there is one; without
+        // it, whatever the test had there (its end of the error pipe, say)
+        // must not stay open in the program.
+        if (!setup.caller || setup.stdioCaller) close(3);
         for (int fd = setup.inheritFd >= 0 ? 5 : 4; fd < 256; ++fd) close(fd);
         if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) _exit(127);
         if (!setup.pendingSignals.empty()) {
