@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,11 +47,13 @@ void DosForgetFolders();
 // a few system calls per file, not one per byte.
 struct DosFile {
     int fd = -1;
-    std::string name;  // the DOS name, for error reports
-    std::vector<unsigned char> buf;
+    std::string name;                      // the DOS name, for error reports
+    std::vector<unsigned char> buf;        // a host file's read buffer
+    const unsigned char* bytes = nullptr;  // the bytes read ahead: buf's, or the held content
     std::size_t pos = 0, end = 0;
     bool atEof = false;
-    bool held = false;  // its bytes are held in memory (DosHoldFileContent)
+    bool held = false;                               // its bytes are held in memory (DosHoldFileContent)
+    std::shared_ptr<const std::string> heldContent;  // kept while the file is open
     DosFile() = default;
     DosFile(const DosFile&) = delete;
     DosFile& operator=(const DosFile&) = delete;
@@ -86,14 +89,14 @@ int DosReadByteRefill(DosFile& f, unsigned char& b);
 bool DosPeekByteRefill(DosFile& f, unsigned char& b);
 inline int DosReadByte(DosFile& f, unsigned char& b) {
     if (f.pos < f.end) {
-        b = f.buf[f.pos++];
+        b = f.bytes[f.pos++];
         return DosOk;
     }
     return DosReadByteRefill(f, b);
 }
 inline bool DosPeekByte(DosFile& f, unsigned char& b) {  // false at the end
     if (f.pos < f.end) {
-        b = f.buf[f.pos];
+        b = f.bytes[f.pos];
         return true;
     }
     return DosPeekByteRefill(f, b);
@@ -105,7 +108,7 @@ bool DosEof(DosFile& f);  // nothing more to read
 inline std::string_view DosBuffered(DosFile& f) {
     unsigned char b = 0;
     if (f.pos >= f.end && !DosPeekByteRefill(f, b)) return {};
-    return std::string_view(reinterpret_cast<const char*>(f.buf.data()) + f.pos, f.end - f.pos);
+    return std::string_view(reinterpret_cast<const char*>(f.bytes) + f.pos, f.end - f.pos);
 }
 inline void DosSkip(DosFile& f, std::size_t n) { f.pos += n; }
 
@@ -160,7 +163,9 @@ void DosConsoleLine(std::string_view line);
 // Test seam for the fuzz targets: opening the host file at hostPath for
 // reading gives these bytes, held in memory, in place of the file's own.
 // The file must exist: the name lookup and the existence tests stay the
-// host's, and so does every write. The same path again replaces the bytes.
+// host's, and so does every write. The same path again replaces the bytes
+// for the opens that follow; a file already open keeps reading the bytes it
+// was opened with.
 void DosHoldFileContent(const std::string& hostPath, std::string_view bytes);
 
 // Opens for appending, creating the file when it is missing, in one step:

@@ -20,6 +20,8 @@ void Reset(DosFile& f) {
     f.pos = f.end = 0;
     f.atEof = false;
     f.held = false;
+    f.heldContent.reset();
+    f.bytes = nullptr;
     f.buf.clear();
     f.buf.shrink_to_fit();
 }
@@ -27,7 +29,9 @@ void Reset(DosFile& f) {
 int Open(DosFile& f, std::string_view dosName, int flags, bool forCreate) {
     if (DosIsOpen(f)) DosClose(f);
     f.name = std::string(dosName);
-    std::string host;
+    // The host path is needed only while opening: one buffer serves every
+    // open of the run.
+    static std::string host;
     int err = DosHostPath(dosName, host, forCreate);
     if (err) return err;
     if ((flags & O_ACCMODE) == O_RDONLY && DosOpenHeld(f, host)) return DosOk;
@@ -48,6 +52,7 @@ int Fill(DosFile& f) {
     if (f.pos < f.end || f.atEof) return DosOk;
     if (f.fd < 0) return DosFileNotOpen;
     if (f.buf.size() != ReadBufferSize) f.buf.resize(ReadBufferSize);
+    f.bytes = f.buf.data();
     ssize_t n;
     do n = read(f.fd, f.buf.data(), f.buf.size());
     while (n < 0 && errno == EINTR);
@@ -124,7 +129,7 @@ int DosReadRecord(DosFile& f, void* data, std::size_t size) {
         if (err) return err;
         if (f.pos == f.end) return DosReadPastEnd;
         std::size_t n = std::min(size - got, f.end - f.pos);
-        std::memcpy(out + got, f.buf.data() + f.pos, n);
+        std::memcpy(out + got, f.bytes + f.pos, n);
         f.pos += n;
         got += n;
     }
@@ -215,7 +220,7 @@ int DosReadLine(DosFile& f, std::string& line, std::size_t maxLen) {
         int err = Fill(f);
         if (err) return err;
         if (f.pos == f.end) break;
-        const unsigned char* start = f.buf.data() + f.pos;
+        const unsigned char* start = f.bytes + f.pos;
         std::size_t avail = f.end - f.pos;
         const void* lf = std::memchr(start, '\n', avail);
         std::size_t n = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - start) : avail;
@@ -237,13 +242,13 @@ int DosReadByteRefill(DosFile& f, unsigned char& b) {
     int err = Fill(f);
     if (err) return err;
     if (f.pos == f.end) return DosReadPastEnd;
-    b = f.buf[f.pos++];
+    b = f.bytes[f.pos++];
     return DosOk;
 }
 
 bool DosPeekByteRefill(DosFile& f, unsigned char& b) {
     if (!Available(f)) return false;
-    b = f.buf[f.pos];
+    b = f.bytes[f.pos];
     return true;
 }
 

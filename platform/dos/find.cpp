@@ -28,8 +28,9 @@ bool DosFindFirst(std::string_view pattern) {
     if (namePart.empty() || Hidden(namePart)) return false;
 
     if (!HasWildcards(namePart)) {
-        // A plain name needs no folder scan.
-        std::string host;
+        // A plain name needs no folder scan. The host path is needed only
+        // for the test: one buffer serves every test of the run.
+        static std::string host;
         return DosHostPath(pattern, host, false) == DosOk && IsNormalFile(host);
     }
 

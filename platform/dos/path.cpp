@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,10 +20,10 @@ constexpr char DriveVariablePrefix[] = "TAVERN_DRIVE_";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string Join(const std::string& folder, std::string_view name) {
-    if (folder.empty()) return std::string(name);
-    if (folder.back() == '/') return folder + std::string(name);
-    return folder + "/" + std::string(name);
+// Puts name at the end of the folder path, with a "/" between.
+void Append(std::string& folder, std::string_view name) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += name;
 }
 
 bool IsFolder(const std::string& path) {
@@ -38,62 +39,89 @@ std::unordered_map<std::string, std::string>& FoundFolders() {
     return found;
 }
 
-// One component inside folder: the exact name when it exists, else its
-// case-insensitive twin. A folder that can be entered but not read still
-// gives its files by their exact names.
-bool Lookup(const std::string& folder, std::string_view name, bool wantFolder, std::string& path) {
+// The key of a found folder, built in one buffer kept for the run: every
+// open looks its folders up, and a key of its own each time would be an
+// allocation per folder per open.
+const std::string& FolderKey(std::string_view folder, std::string_view name) {
+    static std::string key;
+    key.assign(folder);
+    key += '\0';
+    key += name;
+    return key;
+}
+
+// One component inside folder, put at the end of folder: the exact name
+// when it exists, else its case-insensitive twin. A folder that can be
+// entered but not read still gives its files by their exact names. False,
+// and folder as it was, when there is no such entry.
+bool Lookup(std::string& folder, std::string_view name, bool wantFolder) {
+    const std::size_t base = folder.size();
     std::string found;
     if (!wantFolder) {
         DosListingAnswer a = DosListingFind(folder, name, false, found);
         if (a == DosListingAnswer::Missing) return false;
         if (a == DosListingAnswer::NoFolder) {
+            Append(folder, name);
             struct stat st;
-            if (stat(Join(folder, name).c_str(), &st) != 0) return false;
-            found = name;
+            if (stat(folder.c_str(), &st) != 0) {
+                folder.resize(base);
+                return false;
+            }
+            return true;
         }
-        path = Join(folder, found);
+        Append(folder, found);
         return true;
     }
-    std::string key = folder;
-    key += '\0';
-    key += name;
+    const std::string& key = FolderKey(folder, name);
     auto it = FoundFolders().find(key);
     if (it != FoundFolders().end()) {
-        path = it->second;
+        folder = it->second;
         return true;
     }
-    std::string exact = Join(folder, name);
-    if (IsFolder(exact)) {
-        path = exact;
-    } else {
+    std::string newKey = key;
+    Append(folder, name);
+    if (!IsFolder(folder)) {
+        folder.resize(base);
         if (DosListingFind(folder, name, true, found) != DosListingAnswer::Found) return false;
-        path = Join(folder, found);
+        Append(folder, found);
     }
-    FoundFolders().emplace(std::move(key), path);
+    FoundFolders().emplace(std::move(newKey), folder);
     return true;
 }
 
 // Whether a drive's folder exists, looked at once per run.
 bool DriveFolder(const std::string& root) {
-    std::string key = std::string(1, '\0') + root;
+    const std::string& key = FolderKey({}, root);
     if (FoundFolders().count(key)) return true;
     if (!DosIsFolder(root.c_str())) return false;
-    FoundFolders().emplace(std::move(key), root);
+    FoundFolders().emplace(key, root);
     return true;
 }
 
+// The setting that names a drive's folder, "TAVERN_DRIVE_X".
+struct DriveVariable {
+    char name[sizeof DriveVariablePrefix + 1];
+    explicit DriveVariable(char letter) {
+        std::memcpy(name, DriveVariablePrefix, sizeof DriveVariablePrefix - 1);
+        name[sizeof DriveVariablePrefix - 1] = char(std::toupper(static_cast<unsigned char>(letter)));
+        name[sizeof DriveVariablePrefix] = '\0';
+    }
+};
+
 // The folder a drive letter stands for; false when TAVERN_DRIVE_X is unset.
 bool DriveRoot(char letter, std::string& root) {
-    std::string var = std::string(DriveVariablePrefix) + char(std::toupper(static_cast<unsigned char>(letter)));
-    const char* value = std::getenv(var.c_str());
+    const char* value = std::getenv(DriveVariable(letter).name);
     if (!value || !*value) return false;
     root = value;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     return true;
 }
 
-std::vector<std::string_view> Components(std::string_view rest) {
-    std::vector<std::string_view> parts;
+// The parts of a name between its separators, without empty parts and
+// ".", in a list kept for the run (a name is looked up at every open).
+const std::vector<std::string_view>& Components(std::string_view rest) {
+    static std::vector<std::string_view> parts;
+    parts.clear();
     std::size_t i = 0;
     while (i < rest.size()) {
         std::size_t j = i;
@@ -107,9 +135,13 @@ std::vector<std::string_view> Components(std::string_view rest) {
 
 }  // namespace
 
+// The path is built in hostPath itself. Each folder found is the one
+// before it with a part added at its end, so going back up for ".." cuts
+// the path to the length it had.
 int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate) {
     if (dosName.empty()) return DosFileNotFound;
-    std::string folder;  // empty: the current directory
+    std::string& folder = hostPath;  // empty: the current directory
+    folder.clear();
     std::string_view rest = dosName;
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
         if (!DriveRoot(rest[0], folder)) return DosPathNotFound;
@@ -118,37 +150,37 @@ int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate)
     } else if (IsSeparator(rest[0])) {
         folder = "/";
     }
-    std::string start = folder;
+    std::size_t start = folder.size();
     bool endsInFolder = IsSeparator(dosName.back()) || dosName.back() == ':';
-    std::vector<std::string_view> parts = Components(rest);
-    // The folders walked so far below the start, for "..": as on DOS, ".."
-    // at the root of a drive stays there (so does ".." at "/"), and a name
-    // cannot climb out of the drive's folder.
+    const std::vector<std::string_view>& parts = Components(rest);
+    // The folders walked so far below the start (as the lengths of their
+    // paths), for "..": as on DOS, ".." at the root of a drive stays there
+    // (so does ".." at "/"), and a name cannot climb out of the drive's
+    // folder.
     const bool rooted = !folder.empty();
-    std::vector<std::string> walked;
+    static std::vector<std::size_t> walked;
+    walked.clear();
     for (std::size_t k = 0; k < parts.size(); ++k) {
         bool last = k + 1 == parts.size() && !endsInFolder;
         if (parts[k] == "..") {
             if (!walked.empty()) {
                 walked.pop_back();
-                folder = walked.empty() ? start : walked.back();
+                folder.resize(walked.empty() ? start : walked.back());
             } else if (!rooted) {
-                folder = Join(folder, "..");
-                start = folder;
+                Append(folder, "..");
+                start = folder.size();
             }
             continue;
         }
-        std::string next;
-        if (Lookup(folder, parts[k], !last, next)) {
-            folder = next;
-            walked.push_back(folder);
+        if (Lookup(folder, parts[k], !last)) {
+            walked.push_back(folder.size());
             continue;
         }
         if (!last) return DosPathNotFound;
         if (!forCreate) return DosFileNotFound;
-        folder = Join(folder, parts[k]);
+        Append(folder, parts[k]);
     }
-    hostPath = folder.empty() ? "." : folder;
+    if (folder.empty()) folder = ".";
     return DosOk;
 }
 
@@ -159,7 +191,7 @@ void DosForgetFolders() {
 
 bool DosDriveSetup(std::string& error) {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        std::string var = std::string(DriveVariablePrefix) + letter;
+        const std::string var = DriveVariable(letter).name;
         const char* value = std::getenv(var.c_str());
         if (!value) continue;
         if (!*value) {

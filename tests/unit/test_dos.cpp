@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -275,6 +276,61 @@ TEST_F(DosTree, HeldContentIsReadInPlaceOfTheFile) {
     std::string onDisk;
     std::getline(in, onDisk);
     EXPECT_EQ(onDisk, "written\r");
+}
+
+// Every open and every existence test looks again: a file that changes,
+// comes or goes between two of them (another node's file, or held bytes
+// replaced) is seen as it is now, while a file already open keeps the bytes
+// it was opened with.
+TEST_F(DosTree, OpensSeeFilesAsTheyAreNow) {
+    const std::string events = Host("TAVERN/SYSTEM/EVENTS.1");
+    const std::string later = Host("TAVERN/SYSTEM/events.5");
+    const char* laterDos = "C:\\TAVERN\\SYSTEM\\EVENTS.5";
+    auto whole = [](const char* name) {
+        DosFile f;
+        if (DosOpenRead(f, name) != DosOk) return std::string("(not opened)");
+        std::string text(DosBuffered(f));
+        DosSkip(f, text.size());
+        EXPECT_TRUE(DosEof(f));
+        DosClose(f);
+        return text;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* name;
+        bool exists;
+        std::string content;
+    } steps[] = {
+        {"a host file", [&] { Touch(events, "first"); }, "C:\\TAVERN\\SYSTEM\\EVENTS.1", true, "first"},
+        {"rewritten longer", [&] { Touch(events, "second, longer"); }, "C:\\TAVERN\\SYSTEM\\EVENTS.1", true,
+         "second, longer"},
+        {"missing", [] {}, laterDos, false, "(not opened)"},
+        {"appears in another case", [&] { Touch(later, "new"); }, laterDos, true, "new"},
+        {"removed", [&] { fs::remove(later); }, laterDos, false, "(not opened)"},
+        {"held", [&] { DosHoldFileContent(events, "held one"); }, "C:\\TAVERN\\SYSTEM\\EVENTS.1", true, "held one"},
+        {"held again, shorter", [&] { DosHoldFileContent(events, "two"); }, "C:\\TAVERN\\SYSTEM\\EVENTS.1", true,
+         "two"},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(FileExists(Str255(s.name)), s.exists) << s.what;
+        EXPECT_EQ(whole(s.name), s.content) << s.what;
+    }
+
+    // Bytes held anew while the file is open go to the opens after it.
+    Touch(events);
+    DosHoldFileContent(events, "old bytes");
+    DosFile open;
+    ASSERT_EQ(DosOpenRead(open, "C:\\TAVERN\\SYSTEM\\EVENTS.1"), DosOk);
+    DosHoldFileContent(events, "new bytes, which are longer");
+    EXPECT_EQ(whole("C:\\TAVERN\\SYSTEM\\EVENTS.1"), "new bytes, which are longer");
+    std::string line;
+    EXPECT_EQ(DosReadLine(open, line, 255), DosOk);
+    EXPECT_EQ(line, "old bytes");
+    EXPECT_EQ(DosClose(open), DosOk);
+    DosHoldFileContent(events, "last");
+    EXPECT_EQ(whole("C:\\TAVERN\\SYSTEM\\EVENTS.1"), "last");
 }
 
 TEST_F(DosTree, CreateAppendUpdate) {
