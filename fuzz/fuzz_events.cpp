@@ -62,15 +62,14 @@ void CheckLine(const Str255& line, const Str255& now) {
 // LF, a CR before it is dropped.
 bool SomeLineStartsWith(std::string_view file, const Str255& time, const Str255& now) {
     bool found = false;
+    Str255 line;
     while (!file.empty()) {
         const std::size_t end = file.find('\n');
         std::string_view whole = file.substr(0, end);
         if (!whole.empty() && whole.back() == '\r') whole.remove_suffix(1);
-        Str255 line(whole.substr(0, EventLineMax));
+        line.Assign(whole.substr(0, EventLineMax));
         CheckLine(line, now);
-        Str255 first = NthWord(line, 1);
-        first.Truncate(time.size());
-        if (first == time) found = true;
+        if (NthWordView(line.view(), 1).substr(0, time.size()) == time.view()) found = true;
         if (end == std::string_view::npos) break;
         file.remove_prefix(end + 1);
     }

@@ -48,7 +48,8 @@ std::string_view FirstWord(const Str255& line) {
 }
 
 std::int32_t DistanceOf(std::string_view time, const Str255& now) {
-    Str255 end(time);
+    Str255 end;  // only its length is read
+    end.Assign(time);
     end += ":59";
     return ElapsedSeconds(now, end);
 }
@@ -81,7 +82,7 @@ EventLine ParseEventLine(const Str255& line) {
         while (i < s.size() && s[i] != ' ') ++i;
         const std::string_view word = s.substr(start, i - start);
         if (n == 1) {
-            ev.time.Set(word);
+            ev.time.Assign(word);
             continue;
         }
         ev.hasSecondWord = true;

@@ -32,9 +32,11 @@ void ForEachLine(const Str255& name, F line) {
     DosFile f;
     CheckIo(DosOpenRead(f, name.view()), {}, name.view());
     std::string text;
+    Str255 current;  // one text for every line: only its length is read
     for (int n = 1; !DosEof(f); ++n) {
         CheckIo(DosReadLine(f, text, EventLineMax), {}, name.view());
-        if (!line(n, Str255(text))) break;
+        current.Assign(text);
+        if (!line(n, current)) break;
     }
     DosClose(f);
 }

@@ -5,6 +5,7 @@
 #include "kit/session/conference.h"
 
 #include <string>
+#include <string_view>
 
 #include "kit/session/globals.h"
 #include "kit/util/text.h"
@@ -27,17 +28,20 @@ Str255 ConferenceConfigName(std::uint8_t node) {
     return name;
 }
 
-// text is the reader's buffer, kept from line to line of a file.
-Str255 ReadTextLine(DosFile& f, std::string& text) {
+// text is the reader's buffer, kept from line to line of a file; a line
+// is looked at where it lies in it, cut to 255 characters by the read.
+std::string_view ReadTextLine(DosFile& f, std::string& text) {
     CheckIo(DosReadLine(f, text, LineMax), "read", f.name);
-    return Str255(text);
+    return text;
 }
+
+bool IsComment(std::string_view line) { return !line.empty() && line[0] == ';'; }
 
 // The next line that is not a comment; at the end of the file the last
 // line read is given, comment or not.
-Str255 ReadSkippingComments(DosFile& f, std::string& text) {
-    Str255 line = ReadTextLine(f, text);
-    while (line.At(1) == ';' && !DosEof(f)) line = ReadTextLine(f, text);
+std::string_view ReadSkippingComments(DosFile& f, std::string& text) {
+    std::string_view line = ReadTextLine(f, text);
+    while (IsComment(line) && !DosEof(f)) line = ReadTextLine(f, text);
     return line;
 }
 
@@ -47,16 +51,17 @@ void CloseChecked(DosFile& f) {
     CheckIo(DosClose(f), "close", name);
 }
 
-Str255 Columns(const Str255& line, std::size_t first, std::size_t width) {
-    const std::string_view v = line.view();
-    return first > v.size() ? Str255() : Str255(v.substr(first - 1, width));
+std::string_view Columns(std::string_view line, std::size_t first, std::size_t width) {
+    return first > line.size() ? std::string_view() : line.substr(first - 1, width);
 }
 
-bool FirstWordIs(const Str255& line, std::string_view keyword) { return EqualsUpperCase(NthWord(line, 1).view(), keyword); }
+bool FirstWordIs(std::string_view line, std::string_view keyword) {
+    return EqualsUpperCase(NthWordView(line, 1), keyword);
+}
 
 // The name in columns 20..39 up to its first space, "_" standing for a space.
-Str255 ConferenceNameOf(const Str255& line) {
-    std::string name(Columns(line, NameColumn, NameWidth).view());
+Str255 ConferenceNameOf(std::string_view line) {
+    std::string name(Columns(line, NameColumn, NameWidth));
     name = name.substr(0, name.find(' '));
     for (char& c : name)
         if (c == '_') c = ' ';
@@ -72,11 +77,10 @@ Str255 ConfName(std::uint8_t conf) {
     Str255 result;
     std::string text;
     while (!DosEof(f) && found != conf) {
-        const Str255 line = ReadSkippingComments(f, text);
+        const std::string_view line = ReadSkippingComments(f, text);
         if (line.empty()) break;  // an empty line ends the file
-        std::string keyword(Columns(line, 1, ConferenceKeyword.size()).view());
-        keyword.resize(ConferenceKeyword.size(), ' ');
-        if (keyword != ConferenceKeyword) continue;
+        // The keyword fills the first columns (a shorter line cannot hold it).
+        if (Columns(line, 1, ConferenceKeyword.size()) != ConferenceKeyword) continue;
         found = TextToInt(Columns(line, NumberColumn, NumberWidth));
         if (found == conf) result = ConferenceNameOf(line);
     }
@@ -91,10 +95,10 @@ Str255 ConfDir(std::uint8_t conf) {
     Str255 result;
     std::string text;
     while (!DosEof(f)) {
-        const Str255 line = ReadSkippingComments(f, text);
+        const std::string_view line = ReadSkippingComments(f, text);
         if (line.empty()) break;
-        if (NthWord(line, 2) == number) {
-            result = NthWord(line, 4);
+        if (NthWordView(line, 2) == number.view()) {
+            result = NthWordView(line, 4);
             break;
         }
     }
@@ -110,9 +114,9 @@ std::uint8_t LastDirNumber(std::uint8_t conf) {
     std::uint8_t max = 0;
     std::string text;
     while (!DosEof(f)) {
-        const Str255 line = ReadSkippingComments(f, text);
+        const std::string_view line = ReadSkippingComments(f, text);
         if (!FirstWordIs(line, FilePathKeyword)) continue;
-        const std::int16_t n = TextToInt(NthWord(line, 2));
+        const std::int16_t n = TextToInt(NthWordView(line, 2));
         if (n > max) max = static_cast<std::uint8_t>(n);
     }
     CloseChecked(f);
@@ -133,10 +137,10 @@ std::int16_t GroupConfIndex(std::uint8_t conf) {
         std::int16_t position = 1;
         std::string text;
         while (!DosEof(f)) {
-            const Str255 line = ReadTextLine(f, text);
+            const std::string_view line = ReadTextLine(f, text);
             if (line.empty()) break;
             if (!FirstWordIs(line, ConferenceKeyword)) continue;
-            const std::int16_t n = TextToInt(NthWord(line, 2));
+            const std::int16_t n = TextToInt(NthWordView(line, 2));
             if (n == conf) result = position;
             if (n != 0) ++position;
         }

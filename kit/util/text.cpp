@@ -65,8 +65,9 @@ bool EqualsUpperCase(std::string_view text, std::string_view upper) {
     return true;
 }
 
-bool TextToLong(const Str255& text, std::int32_t& value) {
-    std::string_view s = text.view();
+bool TextToLong(const Str255& text, std::int32_t& value) { return TextToLong(text.view(), value); }
+
+bool TextToLong(std::string_view s, std::int32_t& value) {
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
     bool negative = false;
@@ -87,7 +88,9 @@ bool TextToLong(const Str255& text, std::int32_t& value) {
     return true;
 }
 
-std::int16_t TextToInt(const Str255& text) {
+std::int16_t TextToInt(const Str255& text) { return TextToInt(text.view()); }
+
+std::int16_t TextToInt(std::string_view text) {
     std::int32_t v;
     if (!TextToLong(text, v)) return 0;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFF));
@@ -100,6 +103,18 @@ Str255 LongToText(std::int32_t value, int width) {
     const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
     return PadLeft(std::string_view(buf, static_cast<std::size_t>(end - buf)), width);
 }
+
+namespace {
+// TwoDigits's text put at the end of to, without a text of its own.
+void AppendTwoDigits(Str255& to, std::uint16_t value) {
+    if (value >= 100) {
+        to += LongToText(value, 0);
+        return;
+    }
+    to += static_cast<char>('0' + value / 10);
+    to += static_cast<char>('0' + value % 10);
+}
+}  // namespace
 
 // The clock's texts are made of these on every pass of the key wait.
 Str255 TwoDigits(std::uint16_t value) {
@@ -127,18 +142,19 @@ Str255 FitText(const Str255& text, int width, bool pad) {
     return r;
 }
 
-Str255 NthWord(const Str255& text, int n) {
-    std::string_view s = text.view();
+std::string_view NthWordView(std::string_view s, int n) {
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
     for (int k = 1; k < n; ++k) {
         while (i < s.size() && s[i] != ' ') ++i;
         while (i < s.size() && s[i] == ' ') ++i;
     }
-    if (i >= s.size()) return Str255();
+    if (i >= s.size()) return {};
     std::size_t end = s.find(' ', i);
-    return Str255(s.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+    return s.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
 }
+
+Str255 NthWord(const Str255& text, int n) { return Str255(NthWordView(text.view(), n)); }
 
 Str255 StripBackslash(const Str255& path) {
     Str255 r = path;
@@ -199,7 +215,11 @@ std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
     // distance, worked out at once (this runs on every pass of the key wait).
     int from = ClockMinute(s), to = ClockMinute(n);
     if (from >= 0 && to >= 0 && s[2] == n[2] && s[5] == n[5]) return ((to - from + MinutesPerDay) % MinutesPerDay) * 60;
-    Str255 cursor = Str255(start.view().substr(0, 6)) + n.substr(6, 2);
+    // The cursor is built in place, step after step: only its length is
+    // ever read.
+    Str255 cursor;
+    cursor.Assign(s.substr(0, 6));
+    cursor += n.substr(6, 2);
     if (cursor == now) return 0;
     // After a step the cursor holds two digits for the hour and a minute
     // from 00 to 59 (or is longer than now): a now without them is never met.
@@ -207,8 +227,8 @@ std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
     std::int32_t count = 0;
     while (!(cursor == now)) {
         if (count == MinutesPerDay) return NoElapsedTime;
-        int h = TextToInt(Str255(cursor.view().substr(0, 2)));
-        int m = TextToInt(Str255(cursor.view().substr(3, 2))) + 1;
+        int h = TextToInt(cursor.view().substr(0, 2));
+        int m = TextToInt(cursor.view().substr(3, 2)) + 1;
         ++count;
         if (h == 23 && m > 59) {
             h = 0;
@@ -226,8 +246,11 @@ std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
             const std::int32_t total = count + (to - (h * 60 + m) + MinutesPerDay) % MinutesPerDay;
             return total <= MinutesPerDay ? total * 60 : NoElapsedTime;
         }
-        cursor = TwoDigits(static_cast<std::uint16_t>(h)) + n.substr(2, 1) + TwoDigits(static_cast<std::uint16_t>(m)) +
-                 n.substr(5, 3);
+        cursor.Clear();
+        AppendTwoDigits(cursor, static_cast<std::uint16_t>(h));
+        cursor += n.substr(2, 1);
+        AppendTwoDigits(cursor, static_cast<std::uint16_t>(m));
+        cursor += n.substr(5, 3);
     }
     return count * 60;
 }

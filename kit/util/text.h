@@ -12,8 +12,10 @@ bool EqualsUpperCase(std::string_view text, std::string_view upper);
 // The 16-bit number of a text (leading spaces, a sign, "$" for hex); 0 when
 // it is not a whole number; a larger value keeps its low 16 bits.
 std::int16_t TextToInt(const Str255& text);
+std::int16_t TextToInt(std::string_view text);
 // The 32-bit value of the same syntax; false when the text is not a number.
 bool TextToLong(const Str255& text, std::int32_t& value);
+bool TextToLong(std::string_view text, std::int32_t& value);
 // Plain decimal, padded with spaces before it to width (0: no padding).
 Str255 IntToText(std::int16_t value, int width);
 Str255 LongToText(std::int32_t value, int width);
@@ -25,6 +27,8 @@ Str255 RealToText(double value, int width);
 Str255 FitText(const Str255& text, int width, bool pad);
 // Word n (1-based) of a text split at spaces; empty past the last word.
 Str255 NthWord(const Str255& text, int n);
+// The same word as a view into text, for readers that only compare it.
+std::string_view NthWordView(std::string_view text, int n);
 // The path without one trailing backslash.
 Str255 StripBackslash(const Str255& path);
 // Whether a normal file matches the DOS name (wildcards allowed).
