@@ -4,21 +4,29 @@
 // words within the 45-character line; then a line chat with that list
 // takes the keys (the replacements matched as they are typed, the line
 // wrapped) and ends at an ESC after them with the cursor on the screen.
+// The keys are handed to the chat one pass each, as its reader gives the
+// sysop's keys; the ESC after them comes through the chat's own reader and
+// the whole key wait.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "fuzz/holdback.h"
 #include "fuzz/maxlen.h"
+#include "kit/console/chat.h"
 #include "kit/console/linechat.h"
+#include "kit/console/linechat_internal.h"
 #include "kit/console/wordwrap.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
+#include "platform/crt/console_state.h"
 #include "platform/crt/crt_internal.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
@@ -86,10 +94,42 @@ void CheckList(const ChatWordList& list) {
     }
 }
 
+// The sysop's words are shown again with their macros when the line wraps,
+// so typed keys (and replacements) can make a pause there, which waits for
+// a key: the sysop answers each with ESC. One key wraps at most one word,
+// a Str255, and "@PAUSE" is six characters: the keyboard holds at least
+// that many ESCs whenever a key is handed over.
+constexpr std::size_t PausesPerKey = Str255::Capacity / 6;
+
+void KeepPauseKeys() {
+    while (BoundKeys().Size() < PausesPerKey) CrtPushKey(Esc);
+}
+
+// The keys still to type, and whether the chat asked past them.
+std::string_view typing;
+bool allTyped = false;
+
+// Each pass hands the chat the next key as the sysop's, as the chat's
+// reader does for a local key (the key reader starts the page's line count
+// again for every key, so the chat never stops at a more prompt); after
+// the last one the chat's own reader takes the ESC waiting in the keyboard.
+ChatInput TypeNextKey(bool& ended) {
+    KeepPauseKeys();
+    if (typing.empty()) {
+        allTyped = true;
+        return ReadLineChatInput(ended);
+    }
+    Session->LinesShown = 1;
+    Session->KeySource = KeyFromLocal;
+    ChatInput in;
+    TakeChatKey(in, ChatSpeaker::Sysop, static_cast<unsigned char>(typing.front()));
+    typing.remove_prefix(1);
+    return in;
+}
+
 }  // namespace
 
-// Every key is a whole pass of the key wait: a full list and a wrapped
-// line fit in 256 bytes.
+// A full list and a wrapped line fit in 256 bytes.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     FuzzDefaultMaxLen(argc, argv, "-max_len=256");
     return 0;
@@ -101,7 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string list = in.ConsumeRandomLengthString(2048);
     HoldBackWaits(list);
     std::string keys = in.ConsumeRemainingBytesAsString();
-    keys.resize(std::min<std::size_t>(keys.size(), 500));  // twice over, the keyboard buffer holds 1024
     DosHoldFileContent(listName, list);
 
     FreshSession();
@@ -111,21 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every key but ESC (the end) and 0 (the start of a sysop's function key)
     // is typed as it is.
-    std::size_t typed = 0;
-    for (char c : keys) {
-        const auto k = static_cast<unsigned char>(c);
-        if (k == Esc || k == 0) continue;
-        CrtPushKey(k);
-        ++typed;
-    }
-    // The sysop's own words are shown again with their macros when the line
-    // wraps, so typed keys (with backspaces between them) can make a pause
-    // there, which takes the next key: the sysop presses ESC until the chat
-    // ends. Each pause needs at least one typed key, so one more ESC than
-    // keys is always enough, and only ESCs may be left.
-    for (std::size_t i = 0; i <= typed; ++i) CrtPushKey(Esc);
-    LineChat(1);
-    while (CrtKeyPressed()) Check(CrtReadKey() == Esc);
+    keys.erase(std::remove_if(keys.begin(), keys.end(), [](char c) { return c == char(Esc) || c == 0; }), keys.end());
+    typing = keys;
+    allTyped = false;
+    LineChatWith(1, TypeNextKey);
+    Check(allTyped && typing.empty());
     Check(CrtWhereX() >= 1 && CrtWhereX() <= 80 && CrtWhereY() >= 1 && CrtWhereY() <= 25);
     return 0;
 }

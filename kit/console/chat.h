@@ -63,7 +63,9 @@ inline void ForceChatLanguage() {
 // caller cannot make the chat run macros or colour codes.
 inline void ShowChatChar(const Str255& prefix, unsigned char ch) {
     Print(prefix);
-    PrintLiteral(Str255(std::string(1, static_cast<char>(ch))));
+    Str255 typed;
+    typed += static_cast<char>(ch);
+    PrintLiteral(typed);
 }
 
 // Text a chat shows again (a moved word, a kept line): literally when the

@@ -9,6 +9,7 @@
 
 #include "kit/comm/port.h"
 #include "kit/console/chat.h"
+#include "kit/console/linechat_internal.h"
 #include "kit/console/statusline.h"
 #include "kit/console/wordwrap.h"
 #include "kit/input/keys.h"
@@ -36,15 +37,17 @@ struct LineChatState {
     ChatWordList words;
 };
 
+// The chat's own lines are read only up to their length: nothing beyond it
+// is cleared.
 void SetLine(LineChatState& st, std::string_view text, std::string_view origin) {
-    st.line = Str255(text);
-    st.origin = Str255(origin);
+    st.line.Assign(text);
+    st.origin.Assign(origin);
 }
 
 void Append(LineChatState& st, std::string_view text, char origin) {
-    std::size_t room = Str255::Capacity - st.line.size();
+    std::size_t n = std::min(Str255::Capacity - st.line.size(), text.size());
     st.line += text;
-    st.origin += std::string(std::min(room, text.size()), origin);
+    for (std::size_t i = 0; i < n; ++i) st.origin += origin;
 }
 
 void DropLast(LineChatState& st, std::size_t n) {
@@ -87,16 +90,16 @@ void ApplyReplacements(LineChatState& st) {
         EraseLeft(static_cast<std::uint8_t>(n));
         DropLast(st, n);
         st.column -= static_cast<int>(n);
-        Str255 to(w.to.view());
+        const std::string_view to = w.to.view();
         if (st.column + static_cast<int>(to.size()) > LastColumn) {
             PrintLn(Str255());
             Print(st.prefix + to);
             SetLine(st, {}, {});
-            Append(st, to.view(), FromSysop);
+            Append(st, to, FromSysop);
             st.column = static_cast<int>(to.size()) + 1;
         } else {
             Print(st.prefix + to);
-            Append(st, to.view(), FromSysop);
+            Append(st, to, FromSysop);
             st.column += static_cast<int>(to.size());
         }
     }
@@ -133,6 +136,8 @@ void HandleChar(LineChatState& st, unsigned char ch) {
     }
 }
 
+}  // namespace
+
 // Step 1 takes a local key through the chat key reader, which carries out
 // the sysop's keys; a byte from the caller that the reader took first is
 // the caller's. Step 2 takes the caller's byte.
@@ -154,9 +159,7 @@ ChatInput ReadLineChatInput(bool& ended) {
     return in;
 }
 
-}  // namespace
-
-void LineChat(std::uint8_t mode) {
+void LineChatWith(std::uint8_t mode, ChatInput (*read)(bool& ended)) {
     WriteLog("Sysop started linechat.");
     WriteNodeStatus(ChatNodeStatus, Str255());
     LineChatState st;
@@ -168,9 +171,11 @@ void LineChat(std::uint8_t mode) {
     Session->PagePause = false;
     st.prefix = ChatPrefix(ChatSpeaker::Sysop);
 
-    RunChat(st, ReadLineChatInput, HandleChar);
+    RunChat(st, read, HandleChar);
 
     ShowDisplayFile(LanguageFile("CHATEND"));
     Session->PagePause = true;
     WriteLog("Sysop ended linechat.");
 }
+
+void LineChat(std::uint8_t mode) { LineChatWith(mode, ReadLineChatInput); }

@@ -151,10 +151,16 @@ void CursorUp(int n) {
     Print(CursorSequence(n - CursorUpStep, 'A'));
 }
 
+// The same move both ways, made once; the blanks are copied from a line of
+// them (a replacement in the line chat erases the word it replaces).
 void EraseLeft(std::uint8_t n) {
-    CursorLeft(n);
-    PrintRaw(Str255(std::string(n, ' ')));
-    CursorLeft(n);
+    static const std::string blankLine(Str255::Capacity, ' ');
+    const Str255 back = CursorSequence(n, 'D');
+    Print(back);
+    Str255 blanks;
+    blanks.Assign(std::string_view(blankLine).substr(0, n));
+    PrintRaw(blanks);
+    Print(back);
 }
 
 void PausePrompt() {

@@ -164,16 +164,18 @@ Str255 StripBackslash(const Str255& path) {
 
 bool FileExists(const Str255& name) { return DosFindFirst(name.view()); }
 
-// "hh:mm:ss" cut to its first n characters, written in place: the key wait
-// asks for the time several times on every pass. The clock's fields are
-// always below 100.
+// "hh:mm:ss" cut to its first n characters, written in place (the rest of
+// the string is not cleared): the key wait asks for the time several times
+// on every pass. The clock's fields are always below 100.
 namespace {
 Str255 ClockText(std::size_t n) {
     const DosDateTime t = DosNow();
     const char text[8] = {char('0' + t.hour / 10),   char('0' + t.hour % 10),   ':',
                           char('0' + t.minute / 10), char('0' + t.minute % 10), ':',
                           char('0' + t.second / 10), char('0' + t.second % 10)};
-    return Str255(std::string_view(text, n));
+    Str255 r;
+    r.Assign(std::string_view(text, n));
+    return r;
 }
 }  // namespace
 

@@ -63,11 +63,27 @@ std::int64_t SecondsOf(const DosDateTime& t) {
     return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
+// The date of the day last asked for: the key wait reads the clock several
+// times on every pass, and the day changes once in 86,400 seconds.
+struct CivilDay {
+    bool known = false;
+    std::int64_t days = 0;
+    int year = 0, month = 0, day = 0;
+};
+CivilDay lastDay;
+
 DosDateTime FromSeconds(std::int64_t s, int hundredths) {
     std::int64_t days = s >= 0 ? s / 86400 : (s - 86399) / 86400;
     std::int64_t rest = s - days * 86400;
+    if (!lastDay.known || lastDay.days != days) {
+        lastDay.known = true;
+        lastDay.days = days;
+        CivilFromDays(days, lastDay.year, lastDay.month, lastDay.day);
+    }
     DosDateTime t{};
-    CivilFromDays(days, t.year, t.month, t.day);
+    t.year = lastDay.year;
+    t.month = lastDay.month;
+    t.day = lastDay.day;
     t.hour = int(rest / 3600);
     t.minute = int(rest / 60 % 60);
     t.second = int(rest % 60);
@@ -75,11 +91,24 @@ DosDateTime FromSeconds(std::int64_t s, int hundredths) {
     return t;
 }
 
+// The local time of the host's second last asked for: the time zone's rules
+// are looked up once per second, not on every read of the clock.
+struct HostSecond {
+    bool known = false;
+    time_t second = 0;
+    struct tm local {};
+};
+HostSecond lastHostSecond;
+
 DosDateTime HostNow() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm lt;
-    localtime_r(&ts.tv_sec, &lt);
+    if (!lastHostSecond.known || lastHostSecond.second != ts.tv_sec) {
+        lastHostSecond.known = true;
+        lastHostSecond.second = ts.tv_sec;
+        localtime_r(&ts.tv_sec, &lastHostSecond.local);
+    }
+    const struct tm& lt = lastHostSecond.local;
     return DosDateTime{lt.tm_year + 1900,         lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec,
                        int(ts.tv_nsec / 10000000)};
 }

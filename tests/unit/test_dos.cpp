@@ -517,6 +517,31 @@ TEST(DosClock, TestClockKeepsTheCalendar) {
     }
 }
 
+// The date is kept from one read of the clock to the next while the day
+// stays the same: a clock that runs past midnight, or is set to another
+// day, gives that day's date.
+TEST(DosClock, TheDateMovesWithTheClock) {
+    struct Case {
+        DosDateTime lastSecond;
+        int year, month, day;  // the day after
+    } cases[] = {
+        {{1999, 12, 31, 23, 59, 59, 0}, 2000, 1, 1},
+        {{2000, 2, 28, 23, 59, 59, 0}, 2000, 2, 29},
+        {{2100, 2, 28, 23, 59, 59, 0}, 2100, 3, 1},
+        {{2026, 12, 22, 23, 59, 59, 0}, 2026, 12, 23},
+    };
+    for (const Case& c : cases) {
+        DosSetTestClock(c.lastSecond, 1000);
+        DosDateTime before = DosNow();
+        EXPECT_EQ((std::vector<int>{before.year, before.month, before.day}),
+                  (std::vector<int>{c.lastSecond.year, c.lastSecond.month, c.lastSecond.day}));
+        DosDelay(1500);  // past midnight on the fast clock
+        DosDateTime after = DosNow();
+        EXPECT_EQ((std::vector<int>{after.year, after.month, after.day, after.hour}),
+                  (std::vector<int>{c.year, c.month, c.day, 0}));
+    }
+}
+
 int hookCalls = 0;
 void CountWait() { ++hookCalls; }
 
