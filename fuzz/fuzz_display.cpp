@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetUpOnce();
-    std::string content(reinterpret_cast<const char*>(data), size);
+    // One buffer for every input's copy: the held content is copied out of it.
+    static std::string content;
+    content.assign(reinterpret_cast<const char*>(data), size);
     // The conference macros read files this target does not make. The
     // listing drops line feeds, which so do not part a name.
     HoldBackWaits(content, {"PAUSE", "DELAY", "CONF", "LASTDIR"}, '\n');

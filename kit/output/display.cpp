@@ -132,18 +132,34 @@ void ShowDisplayLine(DosFile& f) {
 }
 
 // A text line up to CR LF or a lone LF; beyond 255 characters the rest of
-// the line is skipped. A Ctrl-Z is left unread: it ends the file.
+// the line is skipped. A Ctrl-Z is left unread: it ends the file. A CR not
+// followed by LF is a character of the line. The buffer's bytes are gone
+// through a block at a time: the bytes up to the next CR, LF or Ctrl-Z are
+// added at once.
+constexpr ByteSet PlainLineStop = {Cr, Lf, CtrlZ};
+
 Str255 ReadPlainLine(DosFile& f) {
     Str255 line;
-    unsigned char b = 0;
-    while (DosPeekByte(f, b) && b != CtrlZ) {
-        if (DosReadByte(f, b) != DosOk || b == Lf) break;
-        unsigned char next = 0;
-        if (b == Cr && DosPeekByte(f, next) && next == Lf) {
-            DosReadByte(f, next);
+    for (std::string_view ahead = DosBuffered(f); !ahead.empty(); ahead = DosBuffered(f)) {
+        const std::size_t stop = PlainLineStop.FindFirst(ahead);
+        line += ahead.substr(0, stop);
+        if (stop == ahead.size()) {
+            DosSkip(f, stop);
+            continue;
+        }
+        const unsigned char b = static_cast<unsigned char>(ahead[stop]);
+        if (b == CtrlZ) {
+            DosSkip(f, stop);
             break;
         }
-        line += static_cast<char>(b);
+        DosSkip(f, stop + 1);
+        if (b == Lf) break;
+        unsigned char next = 0;
+        if (DosPeekByte(f, next) && next == Lf) {
+            DosSkip(f, 1);
+            break;
+        }
+        line += static_cast<char>(Cr);
     }
     return line;
 }

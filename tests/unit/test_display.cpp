@@ -2,6 +2,7 @@
 // the caller, page pausing inside a file and the end steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -203,18 +204,22 @@ TEST_F(DisplayFiles, PlainFilesAreCopiedRaw) {
 
 // The file is read a block at a time (16 KiB): a line end, an ESC, a line
 // feed or a chunk's 255th character that falls on a block's edge is shown
-// as anywhere else. Each sample follows a first line whose length moves
-// the sample across the edge byte by byte; the caller gets the first line
-// and then exactly what the sample alone gives.
+// as anywhere else, in a display file and in a plain one (where a CR and
+// the LF after it may lie in two blocks, and a lone CR is a character).
+// Each sample follows a first line whose length moves the sample across
+// the edge byte by byte; the caller gets the first line and then exactly
+// what the sample alone gives.
 TEST_F(DisplayFiles, BlockEdgesChangeNothing) {
     const std::string sample = "ab\x1b[1;31mcd\ne@NAME@f\r\n\x1b\x1b[0m\r\r\n\n" + std::string(256, 'y') +
-                               "@X1Fz\r\n\x1a"
+                               "@X1Fz\r\nq\rr\r\n\x1a"
                                "hidden";
     Folder("blocks");
     File("S.PCB", sample);
     Fresh();
     ShowDisplayFile(Name("S"));
     const std::string alone = Received();
+    ShowPlainFile(Name("S"));
+    const std::string plainAlone = Received();
     constexpr std::size_t Block = 16 * 1024;
     for (std::size_t first = Block - sample.size() - 2; first + 2 <= Block; ++first) {
         SCOPED_TRACE("first line of " + std::to_string(first));
@@ -222,6 +227,8 @@ TEST_F(DisplayFiles, BlockEdgesChangeNothing) {
         Fresh();
         ShowDisplayFile(Name("F"));
         EXPECT_EQ(Received(), std::string(first, 'a') + "\n\r" + alone);
+        ShowPlainFile(Name("F"));
+        EXPECT_EQ(Received(), std::string(std::min<std::size_t>(first, 255), 'a') + "\n\r" + plainAlone);
     }
 }
 
