@@ -238,12 +238,13 @@ bool IsWidthSuffix(const Str255& text, std::size_t pos) {
     return text.At(pos) == ':' && (next == 'A' || next == 'B');
 }
 
+// The next two look at an "@" at pos.
 bool IsClearScreenCode(const Str255& text, std::size_t pos) {
-    if (text.At(pos) != '@' || pos + ClsCodeLength - 1 > text.size()) return false;
+    if (pos + ClsCodeLength - 1 > text.size()) return false;
     return Upper(text.At(pos + 1)) == 'C' && EqualsUpperCase(text.view().substr(pos, 4), "CLS@");
 }
 
-bool IsColourCode(const Str255& text, std::size_t pos) { return text.At(pos) == '@' && Upper(text.At(pos + 1)) == 'X'; }
+bool IsColourCode(const Str255& text, std::size_t pos) { return Upper(text.At(pos + 1)) == 'X'; }
 
 }  // namespace
 
@@ -254,14 +255,18 @@ Pieces ExpandMacros(const Str255& text, Pass pass) {
         return out;
     }
     ExpansionState st(out);
+    // The character at Pos is looked at once; only an "@" or a ":" is
+    // looked at further.
     while (st.Pos <= text.size()) {
         const std::size_t pos = st.Pos;
-        if (RunCharacter(text.At(pos))) PlainRun(text, st);
-        else if (text.At(pos) != '@' && !IsWidthSuffix(text, pos)) PlainCharacter(text, pass, st);
-        else if (IsClearScreenCode(text, pos)) ClearScreenCode(st);
-        else if (IsColourCode(text, pos)) ColourCode(text, st);
-        else if (text.At(pos) == '@') Macro(text, pass, st);
-        else WidthSuffix(text, st);
+        const char c = text.At(pos);
+        if (RunCharacter(c)) PlainRun(text, st);
+        else if (c == '@') {
+            if (IsClearScreenCode(text, pos)) ClearScreenCode(st);
+            else if (IsColourCode(text, pos)) ColourCode(text, st);
+            else Macro(text, pass, st);
+        } else if (IsWidthSuffix(text, pos)) WidthSuffix(text, st);
+        else PlainCharacter(text, pass, st);
     }
     return out;
 }
