@@ -50,7 +50,7 @@ bool HasExtension(const Str255& name) {
 Str255 ApplyGroupRule(const Str255& name, bool plain) {
     const std::string_view v = name.view();
     if (v.size() < GroupSuffix.size()) return name;
-    if (!(UpperCase(Str255(v.substr(v.size() - GroupSuffix.size()))) == GroupSuffix)) return name;
+    if (!EqualsUpperCase(v.substr(v.size() - GroupSuffix.size()), GroupSuffix)) return name;
     const Str255 base = Str255(v.substr(0, v.size() - GroupSuffix.size())) + DoorInfo.AccessGroup;
     if (plain) return AnyVariant(name) ? name : base;
     return AnyVariant(base) ? base : name;

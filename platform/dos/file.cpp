@@ -37,6 +37,7 @@ int Open(DosFile& f, std::string_view dosName, int flags, bool forCreate) {
     if ((flags & O_ACCMODE) == O_RDONLY && DosOpenHeld(f, host)) return DosOk;
     int fd;
     err = DosOpenHostFile(host, flags, fd);
+    if (err == DosFileNotFound && DosHostPathAgain(dosName, host, forCreate)) err = DosOpenHostFile(host, flags, fd);
     if (err) return err;
     f.fd = fd;
     f.pos = f.end = 0;

@@ -31,7 +31,8 @@ bool DosFindFirst(std::string_view pattern) {
         // A plain name needs no folder scan. The host path is needed only
         // for the test: one buffer serves every test of the run.
         static std::string host;
-        return DosHostPath(pattern, host, false) == DosOk && IsNormalFile(host);
+        if (DosHostPath(pattern, host, false) != DosOk) return false;
+        return IsNormalFile(host) || (DosHostPathAgain(pattern, host, false) && IsNormalFile(host));
     }
 
     std::string folder = ".";

@@ -17,6 +17,11 @@ int DosOpenError(int err);
 // and for writing not through a symlink in the last part. 0 or a DOS error
 // number (5 for anything that is not a regular file).
 int DosOpenHostFile(const std::string& host, int flags, int& fd);
+// For a host path (from DosHostPath) whose file is gone: the folder listings
+// it came from may be out of date (the file went, or came back with its
+// name in another case), so they are read again and the name is looked up
+// once more. True, with the new path, when that gives another one.
+bool DosHostPathAgain(std::string_view dosName, std::string& hostPath, bool forCreate);
 // Whether the host path names an existing folder.
 bool DosIsFolder(const char* hostPath);
 // Fills f, being opened for reading from hostPath, with the bytes held for

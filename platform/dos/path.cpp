@@ -184,6 +184,12 @@ int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate)
     return DosOk;
 }
 
+bool DosHostPathAgain(std::string_view dosName, std::string& hostPath, bool forCreate) {
+    const std::string before = hostPath;
+    DosListingsForget();
+    return DosHostPath(dosName, hostPath, forCreate) == DosOk && hostPath != before;
+}
+
 void DosForgetFolders() {
     FoundFolders().clear();
     DosListingsForget();

@@ -188,6 +188,44 @@ TEST_F(DisplayFiles, EndStepsAndStops) {
     EXPECT_FALSE(Session->AbortDisplay);
 }
 
+// The name lookup keeps what it found of a folder: a file that comes or
+// goes between two listings is still found, or missed, at the next one,
+// and so is a variant that comes in front of the one shown before, and a
+// file that comes back with its name in another case.
+TEST_F(DisplayFiles, FilesThatComeAndGoBetweenListings) {
+    Folder("come");
+    DoorInfo.Emulation.Set("ANS");
+    // What the listing gives, without the plain listing's line end.
+    const auto shown = [&](const char* name, bool plain) {
+        Fresh();
+        const bool opened = plain ? ShowPlainFile(Name(name)) : ShowDisplayFile(Name(name));
+        std::string got = Received();
+        if (plain && got.size() >= 2) got.resize(got.size() - 2);
+        return opened ? got : std::string("(none)");
+    };
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain file" : "display file");
+        const std::string folderName = plain ? "plain" : "display";
+        Folder("come/" + folderName);
+        EXPECT_EQ(shown("NEW", plain), "(none)");
+        File("NEW.ANS", "ans");
+        EXPECT_EQ(shown("NEW", plain), "ans");
+        File("NEW.PCB", "pcb");
+        EXPECT_EQ(shown("NEW", plain), "pcb");
+        fs::remove(folder + "/NEW.PCB");
+        EXPECT_EQ(shown("NEW", plain), "ans");
+        fs::remove(folder + "/NEW.ANS");
+        EXPECT_EQ(shown("NEW", plain), "(none)");
+        File("new.ans", "again");
+        EXPECT_EQ(shown("NEW", plain), "again");
+        File("NEW.PCB", "pcb");
+        EXPECT_EQ(shown("NEW", plain), "pcb");
+        fs::remove(folder + "/NEW.PCB");
+        File("New.Pcb", "twin");
+        EXPECT_EQ(shown("NEW", plain), "twin");
+    }
+}
+
 TEST_F(DisplayFiles, PlainFilesAreCopiedRaw) {
     Folder("plain");
     File("NOTIME.PCB", "@USERNAME@ @X1F\r\n" + std::string(300, 'p') +
