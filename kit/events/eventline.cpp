@@ -1,6 +1,9 @@
 #include "kit/events/eventline.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "kit/util/text.h"
@@ -29,7 +32,20 @@ constexpr EventKeyword Keywords[] = {
     {"OFFHOOK", 0x80, 0, 0, false},
 };
 
+// The lengths of the shortest and the longest keyword: a word of any other
+// length is none, whatever its letters (most words of a line are not).
+constexpr std::size_t KeywordLength(bool longest) {
+    std::size_t n = longest ? 0 : SIZE_MAX;
+    for (const EventKeyword& k : Keywords) {
+        const std::size_t len = std::char_traits<char>::length(k.name);
+        n = longest ? std::max(n, len) : std::min(n, len);
+    }
+    return n;
+}
+constexpr std::size_t ShortestKeyword = KeywordLength(false), LongestKeyword = KeywordLength(true);
+
 const EventKeyword* FindKeyword(std::string_view word) {
+    if (word.size() < ShortestKeyword || word.size() > LongestKeyword) return nullptr;
     for (const EventKeyword& k : Keywords)
         if (EqualsUpperCase(word, k.name)) return &k;
     return nullptr;
@@ -47,7 +63,12 @@ std::string_view FirstWord(const Str255& line) {
     return s.substr(start, s.find(' ', start) - start);
 }
 
+// A first word that is a time of day gives, with ":59", the clock's eight
+// characters; any other length is no time, as ElapsedSeconds would answer.
+static_assert(NoEventDistance == std::numeric_limits<std::int32_t>::max());
+
 std::int32_t DistanceOf(std::string_view time, const Str255& now) {
+    if (time.size() != TimeLength) return NoEventDistance;
     Str255 end;  // only its length is read
     end.Assign(time);
     end += ":59";

@@ -24,8 +24,10 @@ namespace {
 constexpr long QuietSeconds = 2;
 
 // A folder's entries packed one after another, each as its d_type byte,
-// its name and a NUL: a BBS folder holds a few files per node, and a
-// listing of separate strings would cost every node's door tens of kB.
+// its length (a name has at most 255 bytes) and its name: a BBS folder
+// holds a few files per node, and a listing of separate strings would cost
+// every node's door tens of kB. The length spares a look for the name's end
+// at every entry of every look-up.
 struct Listing {
     bool read = false;  // the folder could be opened
     timespec stamp{};   // its modification time when read
@@ -44,7 +46,7 @@ template <class F>
 void ForEachEntry(const Listing& l, F f) {
     for (std::size_t at = 0; at < l.entries.size();) {
         const char* p = l.entries.data() + at;
-        const Entry e{std::string_view(p + 1), static_cast<unsigned char>(p[0])};
+        const Entry e{std::string_view(p + 2, static_cast<unsigned char>(p[1])), static_cast<unsigned char>(p[0])};
         if (f(e)) return;
         at += e.name.size() + 2;
     }
@@ -63,7 +65,10 @@ bool Settled(const timespec& stamp) {
     return now.tv_sec - stamp.tv_sec > QuietSeconds;
 }
 
+unsigned changes = 0;
+
 void Read(const std::string& folder, Listing& l) {
+    ++changes;
     l = Listing{};
     DIR* d = opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
@@ -73,9 +78,11 @@ void Read(const std::string& folder, Listing& l) {
         l.settled = Settled(st.st_mtim);
     }
     while (const dirent* e = readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name.size() > 255) continue;  // no file system here makes one
         l.entries.push_back(static_cast<char>(e->d_type));
-        l.entries.append(e->d_name);
-        l.entries.push_back('\0');
+        l.entries.push_back(static_cast<char>(name.size()));
+        l.entries.append(name);
     }
     closedir(d);
     l.entries.shrink_to_fit();
@@ -126,4 +133,9 @@ DosListingAnswer DosListingFind(const std::string& folder, std::string_view name
     return l.read ? DosListingAnswer::Missing : DosListingAnswer::NoFolder;
 }
 
-void DosListingsForget() { Listings().clear(); }
+void DosListingsForget() {
+    ++changes;
+    Listings().clear();
+}
+
+unsigned DosListingsChanges() { return changes; }

@@ -14,3 +14,6 @@ enum class DosListingAnswer { Found, Missing, NoFolder };
 DosListingAnswer DosListingFind(const std::string& folder, std::string_view name, bool wantFolder, std::string& found);
 // Forgets every listing: a new run starts with none.
 void DosListingsForget();
+// Counts every reading and forgetting of listings: while it stays the same,
+// every name gets the answer it got before.
+unsigned DosListingsChanges();

@@ -50,17 +50,23 @@ const std::string& FolderKey(std::string_view folder, std::string_view name) {
     return key;
 }
 
+// Counts every folder found and every forgetting of them.
+unsigned folderChanges = 0;
+
 // One component inside folder, put at the end of folder: the exact name
 // when it exists, else its case-insensitive twin. A folder that can be
-// entered but not read still gives its files by their exact names. False,
-// and folder as it was, when there is no such entry.
-bool Lookup(std::string& folder, std::string_view name, bool wantFolder) {
+// entered but not read still gives its files by their exact names (and
+// clears listed: the answer came from the file system, not from the
+// listings and the folders found). False, and folder as it was, when there
+// is no such entry.
+bool Lookup(std::string& folder, std::string_view name, bool wantFolder, bool& listed) {
     const std::size_t base = folder.size();
     std::string found;
     if (!wantFolder) {
         DosListingAnswer a = DosListingFind(folder, name, false, found);
         if (a == DosListingAnswer::Missing) return false;
         if (a == DosListingAnswer::NoFolder) {
+            listed = false;
             Append(folder, name);
             struct stat st;
             if (stat(folder.c_str(), &st) != 0) {
@@ -86,15 +92,7 @@ bool Lookup(std::string& folder, std::string_view name, bool wantFolder) {
         Append(folder, found);
     }
     FoundFolders().emplace(std::move(newKey), folder);
-    return true;
-}
-
-// Whether a drive's folder exists, looked at once per run.
-bool DriveFolder(const std::string& root) {
-    const std::string& key = FolderKey({}, root);
-    if (FoundFolders().count(key)) return true;
-    if (!DosIsFolder(root.c_str())) return false;
-    FoundFolders().emplace(key, root);
+    ++folderChanges;
     return true;
 }
 
@@ -107,6 +105,59 @@ struct DriveVariable {
         name[sizeof DriveVariablePrefix] = '\0';
     }
 };
+
+// Whether a drive's folder exists, looked at once per run.
+bool DriveFolder(const std::string& root) {
+    const std::string& key = FolderKey({}, root);
+    if (FoundFolders().count(key)) return true;
+    if (!DosIsFolder(root.c_str())) return false;
+    FoundFolders().emplace(key, root);
+    ++folderChanges;
+    return true;
+}
+
+// The names found last, each with its host path, given again at once while
+// nothing their answer rests on can have changed: the drive's setting, the
+// folders found and the folder listings. That is the same answer the walk
+// would give (a listing answers a name it holds, and the open that follows
+// finds out whether the file is still there). A door opens the same few
+// files again and again. Names not found whole look again every time.
+struct FoundName {
+    std::string dosName;
+    std::string drive;  // the drive setting's value as it was, empty for a name without a drive
+    std::string host;
+    unsigned folders = 0, listings = 0;
+    bool used = false;
+};
+constexpr std::size_t FoundNamesKept = 8;
+FoundName foundNames[FoundNamesKept];
+std::size_t nextFoundName = 0;
+
+// The drive setting's value for a name with a drive letter, else "".
+const char* DriveSetting(std::string_view dosName) {
+    if (dosName.size() < 2 || dosName[1] != ':' || !std::isalpha(static_cast<unsigned char>(dosName[0]))) return "";
+    const char* value = std::getenv(DriveVariable(dosName[0]).name);
+    return value ? value : "";
+}
+
+const FoundName* FindFoundName(std::string_view dosName, const char* drive) {
+    for (const FoundName& n : foundNames)
+        if (n.used && n.dosName == dosName && n.folders == folderChanges && n.listings == DosListingsChanges() &&
+            n.drive == drive)
+            return &n;
+    return nullptr;
+}
+
+void KeepFoundName(std::string_view dosName, const char* drive, const std::string& host) {
+    FoundName& n = foundNames[nextFoundName];
+    nextFoundName = (nextFoundName + 1) % FoundNamesKept;
+    n.dosName.assign(dosName);
+    n.drive.assign(drive);
+    n.host = host;
+    n.folders = folderChanges;
+    n.listings = DosListingsChanges();
+    n.used = true;
+}
 
 // The folder a drive letter stands for; false when TAVERN_DRIVE_X is unset.
 bool DriveRoot(char letter, std::string& root) {
@@ -140,6 +191,12 @@ const std::vector<std::string_view>& Components(std::string_view rest) {
 // the path to the length it had.
 int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate) {
     if (dosName.empty()) return DosFileNotFound;
+    const char* drive = DriveSetting(dosName);
+    if (const FoundName* n = FindFoundName(dosName, drive)) {
+        hostPath = n->host;
+        return DosOk;
+    }
+    bool listed = true;              // found whole from the listings and the folders found
     std::string& folder = hostPath;  // empty: the current directory
     folder.clear();
     std::string_view rest = dosName;
@@ -172,15 +229,17 @@ int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate)
             }
             continue;
         }
-        if (Lookup(folder, parts[k], !last)) {
+        if (Lookup(folder, parts[k], !last, listed)) {
             walked.push_back(folder.size());
             continue;
         }
         if (!last) return DosPathNotFound;
         if (!forCreate) return DosFileNotFound;
+        listed = false;
         Append(folder, parts[k]);
     }
     if (folder.empty()) folder = ".";
+    if (listed) KeepFoundName(dosName, drive, folder);
     return DosOk;
 }
 
@@ -192,6 +251,7 @@ bool DosHostPathAgain(std::string_view dosName, std::string& hostPath, bool forC
 
 void DosForgetFolders() {
     FoundFolders().clear();
+    ++folderChanges;
     DosListingsForget();
 }
 

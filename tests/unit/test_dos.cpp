@@ -286,6 +286,7 @@ TEST_F(DosTree, OpensSeeFilesAsTheyAreNow) {
     const std::string events = Host("TAVERN/SYSTEM/EVENTS.1");
     const std::string later = Host("TAVERN/SYSTEM/events.5");
     const char* laterDos = "C:\\TAVERN\\SYSTEM\\EVENTS.5";
+    const std::string other = dir.path + "/OTHER";
     auto whole = [](const char* name) {
         DosFile f;
         if (DosOpenRead(f, name) != DosOk) return std::string("(not opened)");
@@ -311,6 +312,26 @@ TEST_F(DosTree, OpensSeeFilesAsTheyAreNow) {
         {"held", [&] { DosHoldFileContent(events, "held one"); }, "C:\\TAVERN\\SYSTEM\\EVENTS.1", true, "held one"},
         {"held again, shorter", [&] { DosHoldFileContent(events, "two"); }, "C:\\TAVERN\\SYSTEM\\EVENTS.1", true,
          "two"},
+        {"found as its case twin", [&] { Touch(Host("TAVERN/SYSTEM/events.7"), "twin"); },
+         "C:\\TAVERN\\SYSTEM\\EVENTS.7", true, "twin"},
+        // A miss makes the changed folder be read again: the exact name
+        // comes before its twin from then on.
+        {"the exact name made, then a name missed",
+         [&] {
+             Touch(Host("TAVERN/SYSTEM/EVENTS.7"), "exact");
+             EXPECT_FALSE(FileExists(Str255("C:\\TAVERN\\SYSTEM\\NOPE.7")));
+         },
+         "C:\\TAVERN\\SYSTEM\\EVENTS.7", true, "exact"},
+        {"the drive set to another folder",
+         [&] {
+             Touch(other + "/TAVERN/SYSTEM/EVENTS.1", "elsewhere");
+             setenv("TAVERN_DRIVE_C", other.c_str(), 1);
+         },
+         "C:\\TAVERN\\SYSTEM\\EVENTS.1", true, "elsewhere"},
+        {"the drive unset", [] { unsetenv("TAVERN_DRIVE_C"); }, "C:\\TAVERN\\SYSTEM\\EVENTS.1", false, "(not opened)"},
+        {"the drive set back", [&] { setenv("TAVERN_DRIVE_C", c.c_str(), 1); }, "C:\\TAVERN\\SYSTEM\\EVENTS.1", true,
+         "two"},
+        {"the folders forgotten", [] { DosForgetFolders(); }, "C:\\TAVERN\\SYSTEM\\EVENTS.1", true, "two"},
     };
     for (const Step& s : steps) {
         s.change();
