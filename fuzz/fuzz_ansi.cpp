@@ -3,11 +3,13 @@
 // area, the text area is where it was, the pending sequence stays within
 // its bound, the status rows hold what the status line drew and no byte of
 // video memory past the screen's rows has changed.
+#include <emmintrin.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "fuzz/maxlen.h"
@@ -26,7 +28,6 @@
 
 namespace {
 
-constexpr std::uint16_t ColourSegment = 0xB800;
 constexpr std::size_t RowBytes = 160;
 constexpr std::uint8_t FormFeed = 12;
 
@@ -67,6 +68,21 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
+// The status rows after every byte: 320 bytes compared sixteen at a time in
+// line. This is the target's own check, reading the screen's memory and its
+// own copy of the rows within their sizes, and AddressSanitizer does not
+// look up its loads: the sanitizer's memcmp looks up both ranges in shadow
+// memory first, which for so few bytes after every byte cost more than the
+// comparison. The kit's code keeps all its checks.
+[[clang::no_sanitize("address")]] bool SameRows(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    static_assert(RowBytes % 16 == 0);
+    __m128i differ = _mm_setzero_si128();
+    for (std::size_t i = 0; i < n; i += 16)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
 }  // namespace
 
 // A sequence is at most 50 bytes and a screen 50 rows: 512 bytes hold many
@@ -92,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BoundScreen() = StartScreen(rows, top);
     ResetAnsiState();
 
-    const std::uint8_t* video = VideoMemory(ColourSegment);
+    // Read through the model, not taken as a program's video memory: that
+    // would be memory written behind the model's back, which every mode
+    // set must clear whole.
+    const std::uint8_t* video = std::as_const(BoundScreen()).Video();
     const std::size_t screenBytes = rows * RowBytes;
     // Copies kept between inputs, so that no input allocates them.
     static std::vector<std::uint8_t> status, beyond;
@@ -110,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(CrtWhereX() >= 1 && CrtWhereX() <= 80);
         Check(CrtWhereY() >= 1 && CrtWhereY() <= rows - top + 1);
         Check(CrtScreenRows() == rows);
-        Check(status.empty() || std::memcmp(video, status.data(), status.size()) == 0);
+        Check(SameRows(video, status.data(), status.size()));
     }
     checkBeyond();
     return 0;

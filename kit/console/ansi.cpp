@@ -53,7 +53,8 @@ void ShowLiteral(std::string_view text) {
 // Shows the pending text and one more character as plain text and starts
 // afresh. Kept out of line: its copy would weigh on every caller's frame.
 [[gnu::noinline]] void FailSequence(char last) {
-    Str255 text = AnsiState.Pending;
+    Str255 text;
+    text.Assign(AnsiState.Pending.view());
     text += last;
     AnsiState.Pending.Clear();
     ShowLiteral(text.view());
@@ -320,7 +321,8 @@ void LocalAnsiChar(unsigned char ch) {
     } else if (IsDigit(static_cast<char>(ch)) || ch == ';') {
         pending += static_cast<char>(ch);
         if (pending.size() > MaxPending) {
-            Str255 text = pending;
+            Str255 text;
+            text.Assign(pending.view());
             pending.Clear();
             ShowLiteral(text.view());
         }

@@ -4,7 +4,8 @@
 #include "kit/console/statusline.h"
 #include "kit/console/statusline_internal.h"
 
-#include <string>
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "kit/output/localcode.h"
@@ -24,24 +25,72 @@ constexpr int ChatNameColumn = 7;
 constexpr std::uint8_t IncomingCallPage = 16;
 constexpr int NameWidth = 30;
 
-// A row's worth of blanks, cut to length (no text is built for them).
+// A row's worth of blanks (no text is built for them).
 constexpr std::string_view Blanks = "                                                                                ";
-static_assert(Blanks.size() == 80);
+static_assert(Blanks.size() == Columns);
 
-Str255 Spaces(int n) { return Str255(Blanks.substr(0, static_cast<std::size_t>(n))); }
+// A row's text written in place, piece after piece, cut at 255 characters
+// as a counted string is. A field fitted to its columns is cut or padded
+// where it stands, so no piece is copied into a text of its own first: the
+// rows are built again at every clear of the screen.
+class RowText {
+public:
+    static constexpr std::size_t Capacity = Str255::Capacity;
 
-Str255 Fit(const Str255& text, int width) { return FitText(text, width, true); }
+    RowText& Add(std::string_view s) {
+        const std::size_t n = std::min(s.size(), Capacity - size_);
+        std::memcpy(ch_ + size_, s.data(), n);
+        size_ += n;
+        return *this;
+    }
+    RowText& Add(char c) { return Repeat(c, 1); }
+    RowText& Repeat(char c, std::size_t count) {
+        const std::size_t n = std::min(count, Capacity - size_);
+        std::memset(ch_ + size_, c, n);
+        size_ += n;
+        return *this;
+    }
+    RowText& Spaces(int n) { return Repeat(' ', static_cast<std::size_t>(n)); }
+    // What was added from start on, cut or padded with blanks to width
+    // columns, as FitText(text, width, true) fits a text.
+    RowText& FitFrom(std::size_t start, int width) {
+        const std::size_t end = std::min(start + static_cast<std::size_t>(width), Capacity);
+        if (size_ > end) size_ = end;
+        return Repeat(' ', end - size_);
+    }
+    RowText& AddFit(std::string_view s, int width) {
+        const std::size_t start = size_;
+        return Add(s.substr(0, static_cast<std::size_t>(width))).FitFrom(start, width);
+    }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return std::string_view(ch_, size_); }
+    Str255 Text() const {
+        Str255 text;
+        text.Assign(view());
+        return text;
+    }
+
+private:
+    char ch_[Capacity];
+    std::size_t size_ = 0;
+};
 
 // One asterisk per character of a password.
-Str255 Masked(const Str255& password, int width) { return Fit(Str255(std::string(password.size(), '*')), width); }
+RowText& AddMasked(RowText& row, std::string_view password, int width) {
+    const std::size_t start = row.size();
+    return row.Repeat('*', std::min(password.size(), static_cast<std::size_t>(width))).FitFrom(start, width);
+}
 
-Str255 Location() { return Fit(Str255(DoorInfo.UserLocation.view()), NameWidth); }
-
-Str255 FreeMemory() { return Fit(LongToText(static_cast<std::int32_t>(CrtMemAvailKb()), 0) + "k", 10); }
+RowText& AddFreeMemory(RowText& row) {
+    const std::size_t start = row.size();
+    return row.Add(LongToText(static_cast<std::int32_t>(CrtMemAvailKb()), 0).view()).Add('k').FitFrom(start, 10);
+}
 
 // Bytes as a whole number, then the file count in brackets.
-Str255 Transfer(double bytes, std::int32_t files) {
-    return Fit(RealToText(bytes, 0) + "(" + LongToText(files, 0) + ")", 16);
+RowText& AddTransfer(RowText& row, double bytes, std::int32_t files) {
+    const std::size_t start = row.size();
+    row.Add(RealToText(bytes, 0).view()).Add('(').Add(LongToText(files, 0).view()).Add(')');
+    return row.FitFrom(start, 16);
 }
 
 // Event names by type; the types that carry a parameter show it and a space.
@@ -55,19 +104,65 @@ constexpr EventName EventNames[10] = {
     {" Beep ", true},           {" Forced Logoff ", false},
 };
 
-Str255 NextEventText() {
-    unsigned type = Session->NextEventType & 0x0F;
-    if (type >= 10) return Str255();
-    Str255 text(Session->NextEventTime.view());
-    text += EventNames[type].name;
-    if (EventNames[type].withArg) {
-        text += Session->NextEventArg.view();
-        text += ' ';
+RowText& AddNextEvent(RowText& row, int width) {
+    const std::size_t start = row.size();
+    const unsigned type = Session->NextEventType & 0x0F;
+    if (type < 10) {
+        row.Add(Session->NextEventTime.view()).Add(EventNames[type].name);
+        if (EventNames[type].withArg) row.Add(Session->NextEventArg.view()).Add(' ');
     }
-    return text;
+    return row.FitFrom(start, width);
 }
 
-Str255 LocationPage(const Str255& right) { return " Location:" + Location() + right; }
+RowText& AddLocation(RowText& row) { return row.Add(" Location:").AddFit(DoorInfo.UserLocation.view(), NameWidth); }
+
+void BuildRow1(RowText& row) {
+    row.Add(" User:").AddFit(DoorInfo.UserName.view(), NameWidth).Add("     Time:");
+    row.Add(LongToText(DoorInfo.SecondsLeft / 60, 10).view()).Add("        Flags: [");
+    row.Add(DoorInfo.Emulation == "ANS" ? 'A' : 'a');
+    row.Add(DoorInfo.SysopFlagS ? 'S' : 's');
+    row.Add(DoorInfo.SysopFlagC ? 'C' : 'c');
+    row.Add(DoorInfo.CaptureOn ? 'Q' : 'q');
+    row.Add(DoorInfo.SysopFlagF || DoorInfo.ForceFlagF ? 'F' : 'f');
+    row.Add("-] ");
+}
+
+void BuildRow2(RowText& row, std::uint8_t page) {
+    switch (page) {
+    case 1: AddFreeMemory(AddLocation(row).Add(" Heap memory: ")).Spaces(16); return;
+    case 2:
+        AddTransfer(AddLocation(row).Add(" UL:"), DoorInfo.UploadBytes, DoorInfo.UploadFiles).Add(" DL:");
+        AddTransfer(row, DoorInfo.DownloadBytes, DoorInfo.DownloadFiles);
+        return;
+    case 3: AddNextEvent(AddLocation(row).Add(" Next event:"), 28); return;
+    case 4:
+        AddLocation(row).Add(" ConfAxx: [").AddFit(DoorInfo.AccessGroup.view(), 3).Add("] Securitylevel: [");
+        row.Add(IntToText(DoorInfo.SecurityLevel, 3).view()).Add("]    ");
+        return;
+    case 9:
+        row.Add(" Hidden: ").Add(DoorInfo.Hidden ? "Yes" : "No ").Add(" Lines:");
+        row.Add(IntToText(DoorInfo.PageLength, 3).view()).Spaces(58);
+        return;
+    case 10:
+        AddMasked(row.Add(" Password:"), DoorInfo.Password.view(), NameWidth).Add(" Heap memory: ");
+        AddFreeMemory(row).Spaces(16);
+        return;
+    case 11:
+    case 12: {
+        const auto& password = page == 11 ? Config.SysopPassword : Config.SecondPassword;
+        AddMasked(row.Add(" System password:"), password.view(), 15).Spaces(31);
+        AddFreeMemory(row).Spaces(7);
+        return;
+    }
+    case 14:
+        AddMasked(row.Add(" Newuser password:"), Config.NewUserPassword.view(), 15).Add(" VIP password:");
+        AddMasked(row, Config.VipPassword.view(), 15).Spaces(1);
+        AddFreeMemory(row).Spaces(7);
+        return;
+    case IncomingCallPage: AddFreeMemory(row.Spaces(40).Add(" Heap memory: ")).Spaces(16); return;
+    default: AddFreeMemory(AddLocation(row).Spaces(23)).Spaces(7); return;
+    }
+}
 
 std::uint8_t StatusAttr() { return static_cast<std::uint8_t>(Config.StatusForeground + 16 * Config.StatusBackground); }
 
@@ -89,48 +184,15 @@ void SetCursorShape(std::uint16_t shape) {
 }  // namespace
 
 Str255 StatusRow1() {
-    Str255 row(" User:");
-    row += Fit(Str255(DoorInfo.UserName.view()), NameWidth);
-    row += "     Time:";
-    row += LongToText(DoorInfo.SecondsLeft / 60, 10);
-    row += "        Flags: [";
-    row += DoorInfo.Emulation == "ANS" ? 'A' : 'a';
-    row += DoorInfo.SysopFlagS ? 'S' : 's';
-    row += DoorInfo.SysopFlagC ? 'C' : 'c';
-    row += DoorInfo.CaptureOn ? 'Q' : 'q';
-    row += DoorInfo.SysopFlagF || DoorInfo.ForceFlagF ? 'F' : 'f';
-    row += "-] ";
-    return row;
+    RowText row;
+    BuildRow1(row);
+    return row.Text();
 }
 
 Str255 StatusRow2(std::uint8_t page) {
-    switch (page) {
-    case 1: return LocationPage(" Heap memory: " + FreeMemory() + Spaces(16));
-    case 2:
-        return LocationPage(" UL:" + Transfer(DoorInfo.UploadBytes, DoorInfo.UploadFiles) +
-                            " DL:" + Transfer(DoorInfo.DownloadBytes, DoorInfo.DownloadFiles));
-    case 3: return LocationPage(" Next event:" + Fit(NextEventText(), 28));
-    case 4:
-        return LocationPage(" ConfAxx: [" + Fit(Str255(DoorInfo.AccessGroup.view()), 3) + "] Securitylevel: [" +
-                            IntToText(DoorInfo.SecurityLevel, 3) + "]    ");
-    case 9:
-        return " Hidden: " + Str255(DoorInfo.Hidden ? "Yes" : "No ") + " Lines:" + IntToText(DoorInfo.PageLength, 3) +
-               Spaces(58);
-    case 10:
-        return " Password:" + Masked(Str255(DoorInfo.Password.view()), NameWidth) + " Heap memory: " + FreeMemory() +
-               Spaces(16);
-    case 11:
-        return " System password:" + Masked(Str255(Config.SysopPassword.view()), 15) + Spaces(31) + FreeMemory() +
-               Spaces(7);
-    case 12:
-        return " System password:" + Masked(Str255(Config.SecondPassword.view()), 15) + Spaces(31) + FreeMemory() +
-               Spaces(7);
-    case 14:
-        return " Newuser password:" + Masked(Str255(Config.NewUserPassword.view()), 15) +
-               " VIP password:" + Masked(Str255(Config.VipPassword.view()), 15) + Spaces(1) + FreeMemory() + Spaces(7);
-    case IncomingCallPage: return Spaces(40) + " Heap memory: " + FreeMemory() + Spaces(16);
-    default: return LocationPage(Spaces(23) + FreeMemory() + Spaces(7));
-    }
+    RowText row;
+    BuildRow2(row, page);
+    return row.Text();
 }
 
 void DrawStatusLine() {
@@ -143,17 +205,21 @@ void DrawStatusLine() {
         CrtWindow(1, 1, Columns, lastRow);
         EnableBlink();
         CrtGotoXY(1, 1);
-        WriteAttrText(StatusAttr(), StatusRow1());
+        RowText row1, row2;
+        BuildRow1(row1);
+        VideoWriteAttrText(StatusAttr(), row1.view());
         CrtGotoXY(1, 2);
-        WriteAttrText(StatusAttr(), StatusRow2(Session->StatusPage));
+        BuildRow2(row2, Session->StatusPage);
+        VideoWriteAttrText(StatusAttr(), row2.view());
         if (Session->StatusPage == IncomingCallPage) {
             CrtGotoXY(1, 2);
-            WriteAttrText(AlertAttr(), " INCOMMING CALL!");
+            VideoWriteAttrText(AlertAttr(), " INCOMMING CALL!");
             EnableBlink();
         }
         CrtGotoXY(ChatNameColumn, 1);
         if (DoorInfo.ChatRequest) {
-            WriteAttrText(AlertAttr(), Fit(Str255(DoorInfo.UserName.view()), NameWidth));
+            RowText name;
+            VideoWriteAttrText(AlertAttr(), name.AddFit(DoorInfo.UserName.view(), NameWidth).view());
             EnableBlink();
         }
         CrtWindow(1, TextAreaTop, Columns, lastRow);
@@ -168,7 +234,8 @@ void BlankStatusRows() {
     std::uint8_t attr = CrtTextAttr();
     int lastRow = Session->ScreenLines;
     CrtWindow(1, 1, Columns, lastRow);
-    Str255 blank = "@X00" + Spaces(Columns);
+    Str255 blank("@X00");
+    blank += Blanks;
     LocalCodeText(blank);
     LocalCodeText(blank);
     if (DoorInfo.StatusLineOn) CrtWindow(1, TextAreaTop, Columns, lastRow);

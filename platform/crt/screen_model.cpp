@@ -180,13 +180,16 @@ void ScreenModel::WritePrintable(const unsigned char* text, std::size_t n) {
 
 void ScreenModel::TextMode(int mode, int rows) {
     mode_ = mode;
+    // The whole memory ends blank: past blankFrom_ it is blank already,
+    // unless the raw memory was handed out.
+    const std::size_t clear = rawWritable_ ? video_.size() : blankFrom_;
     if (SupportedRows(rows)) rows_ = rows;
-    // One blank cell, copied over the whole memory in doubling blocks: a
+    blankFrom_ = RowBytes * std::size_t(rows_);
+    // One blank row, copied over the memory to clear in doubling blocks: a
     // mode set costs a few copies, not a step per cell.
-    video_[0] = ' ';
-    video_[1] = StartupAttr;
-    for (std::size_t n = 2; n < video_.size(); n *= 2)
-        std::memcpy(video_.data() + n, video_.data(), std::min(n, video_.size() - n));
+    FillRow(0, 0, Columns - 1, StartupAttr);
+    for (std::size_t n = RowBytes; n < clear; n *= 2)
+        std::memcpy(video_.data() + n, video_.data(), std::min(n, clear - n));
     winLeft_ = 0;
     winTop_ = 0;
     winRight_ = Columns - 1;

@@ -14,6 +14,7 @@
 class ScreenModel {
 public:
     static constexpr int Columns = 80;
+    static constexpr std::size_t RowBytes = Columns * 2;
     static constexpr std::size_t VideoBytes = 16384;
     static constexpr std::uint8_t StartupAttr = 0x07;
     static constexpr std::uint16_t NormalCursorShape = 0x0607;
@@ -26,7 +27,14 @@ public:
 
     int Rows() const { return rows_; }
     int Mode() const { return mode_; }
-    std::uint8_t* Video() { return video_.data(); }
+    // The cells to write directly, as a program writes video memory: from
+    // then on the model cannot tell which bytes hold what (the pointer may
+    // be kept), and every mode set clears the whole memory. Reading them
+    // through a const model leaves that as it was.
+    std::uint8_t* Video() {
+        rawWritable_ = true;
+        return video_.data();
+    }
     const std::uint8_t* Video() const { return video_.data(); }
     // Cells in screen coordinates from 1; outside the screen: 0.
     unsigned char CellChar(int x, int y) const;
@@ -131,4 +139,11 @@ private:
     bool blink_ = true;
     bool refresh_ = true;
     int tone_ = 0, toneCount_ = 0, bellCount_ = 0;
+    // The memory from this byte on holds blank cells (a mode set's), and
+    // nothing but the raw memory handed out by Video() writes there: the
+    // console services write only within the screen's rows, and a mode
+    // set counts the rows it leaves. A mode set clears only what lies
+    // before it, unless the raw memory was handed out.
+    std::size_t blankFrom_ = VideoBytes;
+    bool rawWritable_ = false;
 };

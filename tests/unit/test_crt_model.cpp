@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/crt/screen_model.h"
@@ -308,6 +309,45 @@ TEST(ScreenModelTest, TextModeResetsScreenWindowCursorAndAttribute) {
         m.GotoXY(80, rows);
         m.Write('e');  // the bottom-right cell scrolls, inside the buffer
         EXPECT_EQ(m.CellChar(80, rows - 1), 'e');
+    }
+}
+
+// A mode set leaves the whole video memory blank, however it was written
+// before: by the console in more rows than the new mode has, or directly,
+// through a pointer to the memory kept from before an earlier mode set.
+TEST(ScreenModelTest, TextModeBlanksTheWholeMemory) {
+    struct Case {
+        const char* name;
+        int rowsBefore;
+        bool direct;  // bytes written through a kept pointer to the memory
+        int rowsAfter;
+    } cases[] = {
+        {"the console's own rows", 25, false, 25},        {"rows the new mode does not have", 50, false, 25},
+        {"fewer rows, then more again", 60, false, 30},   {"direct writes past the rows", 25, true, 25},
+        {"direct writes in a larger mode", 50, true, 25},
+    };
+    const ScreenModel fresh(25);
+    const std::vector<std::uint8_t> blank(fresh.Video(), fresh.Video() + ScreenModel::VideoBytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenModel m(25);
+        std::uint8_t* kept = c.direct ? m.Video() : nullptr;
+        m.TextMode(3, c.rowsBefore);
+        m.SetTextAttr(0x4E);
+        for (int i = 0; i < c.rowsBefore * ScreenModel::Columns; ++i) m.Write('#');
+        if (kept != nullptr) {
+            kept[ScreenModel::VideoBytes - 2] = 'K';
+            kept[ScreenModel::RowBytes * std::size_t(c.rowsBefore) + 1] = 0x70;
+        }
+        m.TextMode(3, c.rowsAfter);
+        EXPECT_EQ(
+            std::vector<std::uint8_t>(std::as_const(m).Video(), std::as_const(m).Video() + ScreenModel::VideoBytes),
+            blank);
+        // And the rows of a larger mode set after it are blank too.
+        m.TextMode(3, 60);
+        EXPECT_EQ(
+            std::vector<std::uint8_t>(std::as_const(m).Video(), std::as_const(m).Video() + ScreenModel::VideoBytes),
+            blank);
     }
 }
 
