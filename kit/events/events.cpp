@@ -24,17 +24,20 @@ constexpr int BeepPauseMs = 50, BeepMs = 100, BeepHz = 1000;
 
 Str255 EventsFileName() { return Str255(Config.SystemDir.view()) + "\\EVENTS." + IntToText(DoorInfo.NodeNumber, 0); }
 
-// Calls line(n, text) for each line of the file in order, n counting every
-// line from 1, until it returns false. A line is cut to 255 characters and
+// Calls line(n, text) for each line of the file in order from line first
+// on, n counting every line from 1, until it returns false; the lines
+// before first are only passed over. A line is cut to 255 characters and
 // the rest of it skipped. Opening and reading are checked.
 template <typename F>
-void ForEachLine(const Str255& name, F line) {
+void ForEachLine(const Str255& name, int first, F line) {
     DosFile f;
     CheckIo(DosOpenRead(f, name.view()), {}, name.view());
     std::string text;
     Str255 current;  // one text for every line: only its length is read
     for (int n = 1; !DosEof(f); ++n) {
-        CheckIo(DosReadLine(f, text, EventLineMax), {}, name.view());
+        const bool wanted = n >= first;
+        CheckIo(DosReadLine(f, text, wanted ? EventLineMax : 0), {}, name.view());
+        if (!wanted) continue;
         current.Assign(text);
         if (!line(n, current)) break;
     }
@@ -47,7 +50,7 @@ int FindNextEventLine(const Str255& name, const Str255& now) {
     std::int32_t best = NoEventDistance;
     int chosen = 0;
     Str255 last(Session->LastEventTime.view());
-    ForEachLine(name, [&](int n, const Str255& line) {
+    ForEachLine(name, 1, [&](int n, const Str255& line) {
         std::int32_t distance;
         if (EventLineQualifies(line, now, last, best, distance)) {
             best = distance;
@@ -98,8 +101,7 @@ void ChooseNextEvent() {
     Str255 now = TimeText();
     int chosen = FindNextEventLine(name, now);
     if (chosen == 0) return;
-    ForEachLine(name, [&](int n, const Str255& line) {
-        if (n < chosen) return true;
+    ForEachLine(name, chosen, [](int, const Str255& line) {
         TakeEventLine(ParseEventLine(line));
         return false;
     });
