@@ -70,11 +70,12 @@ void Check(bool ok) {
 
 // The status rows after every byte: 320 bytes compared sixteen at a time in
 // line. This is the target's own check, reading the screen's memory and its
-// own copy of the rows within their sizes, and AddressSanitizer does not
-// look up its loads: the sanitizer's memcmp looks up both ranges in shadow
-// memory first, which for so few bytes after every byte cost more than the
-// comparison. The kit's code keeps all its checks.
-[[clang::no_sanitize("address")]] bool SameRows(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+// own copy of the rows within their sizes, and the sanitizers do not check
+// its loads and pointer steps: the sanitizer's memcmp looks up both ranges
+// in shadow memory first, which for so few bytes after every byte cost more
+// than the comparison. The kit's code keeps all its checks.
+[[clang::no_sanitize("address", "undefined")]] bool SameRows(const std::uint8_t* a, const std::uint8_t* b,
+                                                             std::size_t n) {
     static_assert(RowBytes % 16 == 0);
     __m128i differ = _mm_setzero_si128();
     for (std::size_t i = 0; i < n; i += 16)
@@ -126,8 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         LocalAnsiChar(data[i]);
         Check(AnsiState.Pending.size() <= 50);
         Check(CrtWindowTop() == top && CrtWindowBottom() == rows);
-        Check(CrtWhereX() >= 1 && CrtWhereX() <= 80);
-        Check(CrtWhereY() >= 1 && CrtWhereY() <= rows - top + 1);
+        const int x = CrtWhereX(), y = CrtWhereY();
+        Check(x >= 1 && x <= 80);
+        Check(y >= 1 && y <= rows - top + 1);
         Check(CrtScreenRows() == rows);
         Check(SameRows(video, status.data(), status.size()));
     }

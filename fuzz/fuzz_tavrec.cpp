@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,10 +17,21 @@
 
 namespace {
 
+// The buffers for a file's bytes and for its printed text are kept from
+// one input to the next (a parsed record is as large as its file, up to
+// 51,200 bytes, and its text larger), so that an input does not allocate
+// them again, growing the text step by step.
+std::vector<std::uint8_t>& Kept(int which) {
+    static std::vector<std::uint8_t> kept[2];
+    return kept[which];
+}
+
 void ExpectSameAfterPrinting(const RecordKind& kind, const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::uint8_t> again;
+    static std::string printed;
+    std::vector<std::uint8_t>& again = Kept(1);
     TextFormError error;
-    if (!ParseRecordText(kind, FormatRecordText(kind, bytes), again, error) || again != bytes) std::abort();
+    FormatRecordText(kind, bytes, printed);
+    if (!ParseRecordText(kind, printed, again, error) || again != bytes) std::abort();
 }
 
 }  // namespace
@@ -34,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& kinds = RecordKinds();
     const RecordKind& kind = *kinds[data[0] % kinds.size()];
     const bool fileBytes = (data[0] / kinds.size()) % 2 != 0;
+    std::vector<std::uint8_t>& bytes = Kept(0);
     if (fileBytes) {
-        ExpectSameAfterPrinting(kind, std::vector<std::uint8_t>(data + 1, data + size));
+        bytes.assign(data + 1, data + size);
+        ExpectSameAfterPrinting(kind, bytes);
         return 0;
     }
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::vector<std::uint8_t> bytes;
     TextFormError error;
     if (ParseRecordText(kind, text, bytes, error)) {
         ExpectSameAfterPrinting(kind, bytes);

@@ -34,11 +34,16 @@ bool SameName(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
-// Two upper-case hex digits for a byte.
-void AppendHex(std::string& out, std::uint8_t b) {
+// Two upper-case hex digits for a byte after a lead-in (a Raw line's
+// blank, an escape's "\\x"), appended at once.
+template <std::size_t N>
+void AppendHex(std::string& out, const char (&lead)[N], std::uint8_t b) {
     constexpr char Digits[] = "0123456789ABCDEF";
-    out += Digits[b >> 4];
-    out += Digits[b & 15];
+    char text[N + 1];
+    std::memcpy(text, lead, N - 1);
+    text[N - 1] = Digits[b >> 4];
+    text[N] = Digits[b & 15];
+    out.append(text, N + 1);
 }
 
 int HexValue(char c) {
@@ -274,8 +279,7 @@ private:
             start_ = at;
             open_ = true;
         }
-        text_ += ' ';
-        AppendHex(text_, b);
+        AppendHex(text_, " ", b);
         next_ = at + 1;
     }
 
@@ -431,8 +435,7 @@ void AppendEncoded(std::string& out, std::string_view s) {
             // an escape, so DOS paths stay readable: C:\TAVERN\TEXT.
             out += looksLikeEscape(i + 1) ? "\\\\" : "\\";
         } else if (escaped(i)) {
-            out += "\\x";
-            AppendHex(out, b);
+            AppendHex(out, "\\x", b);
         } else {
             AppendUtf8(out, Cp437ToUnicode(b));
         }
@@ -475,9 +478,25 @@ bool ParseRecordText(const RecordKind& kind, std::string_view text, std::vector<
 }
 
 std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    FormatRecordText(kind, bytes, out);
+    return out;
+}
+
+void FormatRecordText(const RecordKind& kind, const std::vector<std::uint8_t>& bytes, std::string& out) {
     std::size_t size = bytes.size();
-    std::string out = "# tavrec " + kind.name + ": " + kind.description + ", " + std::to_string(size) + " bytes\n";
-    if (kind.countsRecords || size != kind.defaultSize) out += SizeText(kind, size) + "\n";
+    // The heading written in place, not put together from temporaries.
+    out.assign("# tavrec ");
+    out += kind.name;
+    out += ": ";
+    out += kind.description;
+    out += ", ";
+    AppendNumber(out, size);
+    out += " bytes\n";
+    if (kind.countsRecords || size != kind.defaultSize) {
+        out += SizeText(kind, size);
+        out += '\n';
+    }
 
     // Each value printed is also read back as the parser reads it, into
     // piece: the bytes the field gives back. Bytes the named fields do not
@@ -508,5 +527,4 @@ std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint
     }
     raw.CompareWithZero(bytes, compared, size);
     out += raw.Finish();
-    return out;
 }

@@ -25,6 +25,9 @@ bool ParseRecordText(const RecordKind& kind, std::string_view text, std::vector<
                      TextFormError& error);
 // The text form of a file's bytes; parsing it gives the same bytes.
 std::string FormatRecordText(const RecordKind& kind, const std::vector<std::uint8_t>& bytes);
+// The same text written into out in place of what it held, keeping out's
+// room for a caller that prints one file after another.
+void FormatRecordText(const RecordKind& kind, const std::vector<std::uint8_t>& bytes, std::string& out);
 
 // Text values: UTF-8 to code page 437 with the escapes \xNN and \\, and back.
 bool DecodeTextValue(std::string_view value, std::string& cp437, std::string& problem);

@@ -46,18 +46,22 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int TextAreaRows() { return CrtWindowBottom() - CrtWindowTop() + 1; }
 
-void ShowLiteral(std::string_view text) {
-    for (char c : text) LocalPutChar(static_cast<unsigned char>(c));
-}
+void PutPlainRun(std::string_view run);
 
-// Shows the pending text and one more character as plain text and starts
-// afresh. Kept out of line: its copy would weigh on every caller's frame.
+// A pending sequence's text shown as it came: ESC "[" and the digits and
+// ";" after it are all characters LocalPutChar shows as themselves, so they
+// go to the screen as one plain run.
+void ShowPending(std::string_view text) { PutPlainRun(text); }
+
+// Shows the pending text and one more character (any character, through
+// LocalPutChar) as plain text and starts afresh. Kept out of line: its copy
+// would weigh on every caller's frame.
 [[gnu::noinline]] void FailSequence(char last) {
     Str255 text;
     text.Assign(AnsiState.Pending.view());
-    text += last;
     AnsiState.Pending.Clear();
-    ShowLiteral(text.view());
+    ShowPending(text.view());
+    LocalPutChar(static_cast<unsigned char>(last));
 }
 
 // How much of Pending the command being carried out has taken: its next
@@ -324,7 +328,7 @@ void LocalAnsiChar(unsigned char ch) {
             Str255 text;
             text.Assign(pending.view());
             pending.Clear();
-            ShowLiteral(text.view());
+            ShowPending(text.view());
         }
     } else {
         FailSequence(static_cast<char>(ch));
