@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -69,10 +70,10 @@ static_assert(NoEventDistance == std::numeric_limits<std::int32_t>::max());
 
 std::int32_t DistanceOf(std::string_view time, const Str255& now) {
     if (time.size() != TimeLength) return NoEventDistance;
-    Str255 end;  // only its length is read
-    end.Assign(time);
-    end += ":59";
-    return ElapsedSeconds(now, end);
+    char end[TimeLength + 3];
+    std::memcpy(end, time.data(), TimeLength);
+    std::memcpy(end + TimeLength, ":59", 3);
+    return ElapsedSeconds(now.view(), std::string_view(end, sizeof end));
 }
 }  // namespace
 

@@ -208,29 +208,30 @@ int ClockMinute(std::string_view t) {
 
 }  // namespace
 
-std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
-    if (start.size() != ClockTextLength || now.size() != ClockTextLength) return NoElapsedTime;
-    std::string_view n = now.view();
-    std::string_view s = start.view();
+std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) { return ElapsedSeconds(start.view(), now.view()); }
+
+std::int32_t ElapsedSeconds(std::string_view s, std::string_view n) {
+    if (s.size() != ClockTextLength || n.size() != ClockTextLength) return NoElapsedTime;
     // Two well-formed times with the same separators: the minute steps below
     // walk the clock from one to the other, so their count is the forward
     // distance, worked out at once (this runs on every pass of the key wait).
     int from = ClockMinute(s), to = ClockMinute(n);
     if (from >= 0 && to >= 0 && s[2] == n[2] && s[5] == n[5]) return ((to - from + MinutesPerDay) % MinutesPerDay) * 60;
-    // The cursor is built in place, step after step: only its length is
-    // ever read.
-    Str255 cursor;
-    cursor.Assign(s.substr(0, 6));
-    cursor += n.substr(6, 2);
-    if (cursor == now) return 0;
+    // The walk's cursor starts as start's hh:mm with now's seconds: now
+    // itself when the two agree up to the seconds.
+    if (s.substr(0, 6) == n.substr(0, 6)) return 0;
     // After a step the cursor holds two digits for the hour and a minute
     // from 00 to 59 (or is longer than now): a now without them is never met.
     if (!Digit(n[0]) || !Digit(n[1]) || !Digit(n[3]) || !Digit(n[4]) || n[3] > '5') return NoElapsedTime;
+    // A step reads the cursor's hour and minute only, so the first one reads
+    // them from start, and the cursor is built (in place) only for a second.
+    std::string_view at = s;
+    Str255 cursor;
     std::int32_t count = 0;
-    while (!(cursor == now)) {
+    while (true) {
         if (count == MinutesPerDay) return NoElapsedTime;
-        int h = TextToInt(cursor.view().substr(0, 2));
-        int m = TextToInt(cursor.view().substr(3, 2)) + 1;
+        int h = TextToInt(at.substr(0, 2));
+        int m = TextToInt(at.substr(3, 2)) + 1;
         ++count;
         if (h == 23 && m > 59) {
             h = 0;
@@ -253,6 +254,7 @@ std::int32_t ElapsedSeconds(const Str255& start, const Str255& now) {
         cursor += n.substr(2, 1);
         AppendTwoDigits(cursor, static_cast<std::uint16_t>(m));
         cursor += n.substr(5, 3);
+        if (cursor == n) return count * 60;
+        at = cursor.view();
     }
-    return count * 60;
 }

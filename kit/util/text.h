@@ -40,3 +40,4 @@ Str255 DateText();
 // Seconds from start to now (two hh:mm:ss texts), counted forward in whole
 // minutes across midnight; INT32_MAX for a text that is no time of day.
 std::int32_t ElapsedSeconds(const Str255& start, const Str255& now);
+std::int32_t ElapsedSeconds(std::string_view start, std::string_view now);
