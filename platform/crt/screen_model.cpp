@@ -116,11 +116,20 @@ void ScreenModel::ClrEol() { FillRow(curY_, curX_, winRight_, attr_); }
 
 // Each row is copied from the one below it, a row apart: the two never
 // overlap, so a plain copy does (the sanitizer build's memmove copies a
-// byte at a time).
+// byte at a time). A window as wide as the screen holds its rows in one
+// block, moved up a row by two copies through a buffer of its own rather
+// than a copy per row.
 void ScreenModel::ScrollWindowUp() {
-    const std::size_t width = std::size_t(winRight_ - winLeft_ + 1) * 2;
-    for (int row = winTop_; row < winBottom_; ++row)
-        std::memcpy(CellAt(winLeft_, row), CellAt(winLeft_, row + 1), width);
+    if (winLeft_ == 0 && winRight_ == Columns - 1) {
+        static std::array<std::uint8_t, VideoBytes> moving;
+        const std::size_t bytes = RowBytes * std::size_t(winBottom_ - winTop_);
+        std::memcpy(moving.data(), CellAt(0, winTop_ + 1), bytes);
+        std::memcpy(CellAt(0, winTop_), moving.data(), bytes);
+    } else {
+        const std::size_t width = std::size_t(winRight_ - winLeft_ + 1) * 2;
+        for (int row = winTop_; row < winBottom_; ++row)
+            std::memcpy(CellAt(winLeft_, row), CellAt(winLeft_, row + 1), width);
+    }
     FillRow(winBottom_, winLeft_, winRight_, attr_);
 }
 
