@@ -47,10 +47,15 @@ test-asan:
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 # make fuzz SECONDS=60 runs every fuzz target that long on its corpus.
+# clang 19's libFuzzer keeps its rare features in a bit set; clang 14's
+# searched a list of them for every feature of every input, which took
+# half the time of the larger targets.
 SECONDS ?= 20
 FUZZ_JOBS ?= $(JOBS)
+FUZZ_CC ?= clang-19
+FUZZ_CXX ?= clang++-19
 fuzz:
-	@cmake -S . -B build-fuzz -DOLM_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' >/dev/null
+	@cmake -S . -B build-fuzz -DOLM_FUZZ=ON -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	@bash fuzz/run.sh build-fuzz $(SECONDS) $(FUZZ_JOBS)
 
