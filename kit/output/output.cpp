@@ -80,13 +80,93 @@ Str255 CursorSequence(int n, char final) {
     return seq;
 }
 
-}  // namespace
+// A short text of plain characters and whole colour codes, with no "@",
+// ":" or Ctrl-A but each code's "@" (a chat's colour prefix, printed before
+// every typed key): both passes expand it, and its capture copy, into one
+// piece that depends on nothing but the caller's emulation.
+constexpr std::size_t ColourTextMax = 64;
 
-void Print(const Str255& text) {
+bool IsColourText(std::string_view v) {
+    if (v.size() > ColourTextMax) return false;
+    for (std::size_t i = 0; i < v.size();) {
+        const unsigned char c = static_cast<unsigned char>(v[i]);
+        if (!ExpansionCodes.Has(c)) {
+            ++i;
+            continue;
+        }
+        if (c != '@' || i + ColourCodeLength > v.size() || (v[i + 1] != 'X' && v[i + 1] != 'x')) return false;
+        if (ExpansionCodes.Has(static_cast<unsigned char>(v[i + 2])) ||
+            ExpansionCodes.Has(static_cast<unsigned char>(v[i + 3])))
+            return false;
+        i += ColourCodeLength;
+    }
+    return true;
+}
+
+// The colour text printed last with its two expansions, for the emulation
+// it was expanded for; another text or another emulation expands again.
+struct ColourTextOutput {
+    Str255 text;
+    CountedString<3> emulation;
+    bool valid = false;
+    Str255 screen;
+    Str255 capture;
+};
+
+ColourTextOutput keptColourText;
+
+// Expands colour text for both passes and keeps the result; null when the
+// text is no colour text (or, which its length rules out, expands into more
+// than one piece). Out of line: Print's own frame holds no pieces.
+[[gnu::noinline]] const ColourTextOutput* KeepColourText(const Str255& text) {
+    if (!IsColourText(text.view())) return nullptr;
+    ColourTextOutput& kept = keptColourText;
+    kept.valid = false;
+    const Pieces screen = ExpandMacros(text, Pass::Screen);
+    const Pieces capture = ExpandMacros(CaptureFilter(text), Pass::Capture);
+    if (!screen.p[1].empty() || !capture.p[1].empty()) return nullptr;
+    kept.text.Assign(text.view());
+    kept.emulation = DoorInfo.Emulation;
+    kept.screen.Assign(screen.p[0].view());
+    kept.capture.Assign(capture.p[0].view());
+    kept.valid = true;
+    return &kept;
+}
+
+// Colour text's output, kept from its last print or made now.
+const ColourTextOutput* ColourTextFor(const Str255& text) {
+    const ColourTextOutput& kept = keptColourText;
+    if (kept.valid && kept.emulation == DoorInfo.Emulation && kept.text == text.view()) return &kept;
+    return KeepColourText(text);
+}
+
+// A text that takes the expansion (none that expands to itself): the
+// screen's pieces and the capture file's made for it.
+[[gnu::noinline]] void PrintExpanded(const Str255& text) {
     const ScreenOutput screen(text);
     ShowLocal(screen);
     if (DoorInfo.CaptureOn) CapturePieces(text, screen.plain, CaptureWrite);
     if (!DoorInfo.LocalMode) SendPieces(screen);
+}
+
+}  // namespace
+
+// A text that expands to itself goes everywhere as it is, a colour text as
+// its kept expansions; the others are expanded.
+void Print(const Str255& text) {
+    if (ExpandsToItself(text.view())) {
+        LocalAnsiText(text);
+        if (DoorInfo.CaptureOn) CaptureWrite(text.view().substr(0, CaptureFilterSteps));
+        if (!DoorInfo.LocalMode) PortSend(text);
+        return;
+    }
+    if (const ColourTextOutput* colour = ColourTextFor(text)) {
+        LocalAnsiText(colour->screen);
+        if (DoorInfo.CaptureOn) CaptureWrite(colour->capture.view());
+        if (!DoorInfo.LocalMode) PortSend(colour->screen);
+        return;
+    }
+    PrintExpanded(text);
 }
 
 void PrintLn(const Str255& text) {

@@ -247,6 +247,40 @@ TEST_F(OutputPath, TextsThatExpandToThemselvesReachEveryDestinationAsThemselves)
     }
 }
 
+// Texts of colour codes only (a chat's colour prefix before every key) in
+// turn: the same text again, another of the same length, one whose second
+// code the capture copy keeps, and the caller's emulation changed between
+// two prints of the same text. Each reaches the caller and the capture file
+// as it would alone.
+TEST_F(OutputPath, ColourTextsInTurnFollowTheirCodesAndTheEmulation) {
+    struct Case {
+        const char* emulation;
+        const char* text;
+        std::string sent;
+        std::string captured;
+    };
+    const Case cases[] = {
+        {"ANS", "@X0E", "\x1b[1;33;40m", ""},
+        {"ANS", "@X0E", "\x1b[1;33;40m", ""},
+        {"ANS", "@X1F", "\x1b[1;37;44m", ""},
+        {"TTY", "@X1F", "", ""},
+        {"TTY", "@X1Fa", "a", "a"},
+        {"ans", "@X1F", "\x1b[1;37;44m", ""},
+        {"ANS", "@X0E@X1Fb", "\x1b[1;33;40m\x1b[1;37;44mb", "\x1b[1;37;44mb"},
+        {"TTY", "@X0E@X1Fb", "b", "b"},
+        {"ANS", "@X0Ec:", "\x1b[1;33;40mc:", "c:"},
+    };
+    for (const Case& c : cases) {
+        DoorInfo.Emulation.Set(c.emulation);
+        Received();
+        CaptureOn();
+        Print(Str255(c.text));
+        EXPECT_EQ(Received(), c.sent) << c.emulation << " " << c.text;
+        EXPECT_EQ(Captured(), c.captured) << c.emulation << " " << c.text;
+        std::remove(CaptureName().c_str());
+    }
+}
+
 TEST_F(OutputPath, CaptureFileIsAppendedToWhenItExists) {
     tree.WriteFile(CaptureName(), "before\r\n");
     CaptureOn();
