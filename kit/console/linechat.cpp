@@ -59,7 +59,9 @@ void DropLast(LineChatState& st, std::size_t n) {
 // Word wrap: the line's last word moves to a new line when the line holds
 // more than one word (or begins with a space) and does not end in a space;
 // otherwise only a new line is started and a single long word stays split.
-void WrapLine(LineChatState& st) {
+// Out of line, as Replace below: the texts they make take no room in the
+// frame of every key.
+[[gnu::noinline]] void WrapLine(LineChatState& st) {
     std::string_view line = st.line.view();
     bool movable = !line.empty() && (!NthWord(st.line, 2).empty() || line.front() == ' ') && line.back() != ' ';
     if (!movable) {
@@ -78,6 +80,25 @@ void WrapLine(LineChatState& st) {
     st.column = static_cast<int>(word.size()) + 1;
 }
 
+// The line's last n characters, matched by w, erased and replaced.
+[[gnu::noinline]] void Replace(LineChatState& st, const ChatWord& w, std::size_t n) {
+    EraseLeft(static_cast<std::uint8_t>(n));
+    DropLast(st, n);
+    st.column -= static_cast<int>(n);
+    const std::string_view to = w.to.view();
+    if (st.column + static_cast<int>(to.size()) > LastColumn) {
+        PrintLn(Str255());
+        Print(st.prefix + to);
+        SetLine(st, {}, {});
+        Append(st, to, FromSysop);
+        st.column = static_cast<int>(to.size()) + 1;
+    } else {
+        Print(st.prefix + to);
+        Append(st, to, FromSysop);
+        st.column += static_cast<int>(to.size());
+    }
+}
+
 // The replacements, entry by entry in file order, each tested against the
 // line as the earlier ones left it.
 void ApplyReplacements(LineChatState& st) {
@@ -87,21 +108,7 @@ void ApplyReplacements(LineChatState& st) {
         std::string_view line = st.line.view();
         if (n == 0 || n > line.size()) continue;
         if (!EqualsUpperCase(line.substr(line.size() - n), w.from.view())) continue;
-        EraseLeft(static_cast<std::uint8_t>(n));
-        DropLast(st, n);
-        st.column -= static_cast<int>(n);
-        const std::string_view to = w.to.view();
-        if (st.column + static_cast<int>(to.size()) > LastColumn) {
-            PrintLn(Str255());
-            Print(st.prefix + to);
-            SetLine(st, {}, {});
-            Append(st, to, FromSysop);
-            st.column = static_cast<int>(to.size()) + 1;
-        } else {
-            Print(st.prefix + to);
-            Append(st, to, FromSysop);
-            st.column += static_cast<int>(to.size());
-        }
+        Replace(st, w, n);
     }
 }
 

@@ -80,25 +80,21 @@ Str255 CursorSequence(int n, char final) {
     return seq;
 }
 
-// A short text of plain characters and whole colour codes, with no "@",
-// ":" or Ctrl-A but each code's "@" (a chat's colour prefix, printed before
-// every typed key): both passes expand it, and its capture copy, into one
-// piece that depends on nothing but the caller's emulation.
+// A short text of whole colour codes only, with no "@", ":" or Ctrl-A for
+// a colour (a chat's colour prefix, printed before every typed key): both
+// passes expand it, and its capture copy, into one piece that depends on
+// nothing but the caller's emulation. A text with other characters (the
+// prefix with the text after it) is expanded as it comes, and leaves the
+// kept prefix alone.
 constexpr std::size_t ColourTextMax = 64;
 
 bool IsColourText(std::string_view v) {
-    if (v.size() > ColourTextMax) return false;
-    for (std::size_t i = 0; i < v.size();) {
-        const unsigned char c = static_cast<unsigned char>(v[i]);
-        if (!ExpansionCodes.Has(c)) {
-            ++i;
-            continue;
-        }
-        if (c != '@' || i + ColourCodeLength > v.size() || (v[i + 1] != 'X' && v[i + 1] != 'x')) return false;
+    if (v.empty() || v.size() > ColourTextMax || v.size() % ColourCodeLength != 0) return false;
+    for (std::size_t i = 0; i < v.size(); i += ColourCodeLength) {
+        if (v[i] != '@' || (v[i + 1] != 'X' && v[i + 1] != 'x')) return false;
         if (ExpansionCodes.Has(static_cast<unsigned char>(v[i + 2])) ||
             ExpansionCodes.Has(static_cast<unsigned char>(v[i + 3])))
             return false;
-        i += ColourCodeLength;
     }
     return true;
 }
@@ -121,10 +117,10 @@ ColourTextOutput keptColourText;
 [[gnu::noinline]] const ColourTextOutput* KeepColourText(const Str255& text) {
     if (!IsColourText(text.view())) return nullptr;
     ColourTextOutput& kept = keptColourText;
-    kept.valid = false;
     const Pieces screen = ExpandMacros(text, Pass::Screen);
     const Pieces capture = ExpandMacros(CaptureFilter(text), Pass::Capture);
     if (!screen.p[1].empty() || !capture.p[1].empty()) return nullptr;
+    kept.valid = false;
     kept.text.Assign(text.view());
     kept.emulation = DoorInfo.Emulation;
     kept.screen.Assign(screen.p[0].view());
@@ -140,6 +136,31 @@ const ColourTextOutput* ColourTextFor(const Str255& text) {
     return KeepColourText(text);
 }
 
+// A text of the kept colour text and plain characters after it (a chat's
+// prefix and the word that replaces a typed one), shorter than the capture
+// copy's steps: its expansion for either pass is the kept one and those
+// characters, in one piece when they fit. False for any other text.
+[[gnu::noinline]] bool PrintAfterColourText(const Str255& text) {
+    const ColourTextOutput& kept = keptColourText;
+    const std::string_view v = text.view();
+    if (!kept.valid || !(kept.emulation == DoorInfo.Emulation) || v.size() > CaptureFilterSteps) return false;
+    if (v.substr(0, kept.text.size()) != kept.text.view()) return false;
+    const std::string_view rest = v.substr(kept.text.size());
+    if (!ExpandsToItself(rest) || kept.screen.size() + rest.size() >= ExpansionPieceLimit ||
+        kept.capture.size() + rest.size() >= ExpansionPieceLimit)
+        return false;
+    Str255 screen = kept.screen;
+    screen += rest;
+    LocalAnsiText(screen);
+    if (DoorInfo.CaptureOn) {
+        Str255 capture = kept.capture;
+        capture += rest;
+        CaptureWrite(capture.view());
+    }
+    if (!DoorInfo.LocalMode) PortSend(screen);
+    return true;
+}
+
 // A text that takes the expansion (none that expands to itself): the
 // screen's pieces and the capture file's made for it.
 [[gnu::noinline]] void PrintExpanded(const Str255& text) {
@@ -151,8 +172,9 @@ const ColourTextOutput* ColourTextFor(const Str255& text) {
 
 }  // namespace
 
-// A text that expands to itself goes everywhere as it is, a colour text as
-// its kept expansions; the others are expanded.
+// A text that expands to itself goes everywhere as it is, a colour text
+// (alone or with plain characters after it) as its kept expansions; the
+// others are expanded.
 void Print(const Str255& text) {
     if (ExpandsToItself(text.view())) {
         LocalAnsiText(text);
@@ -166,6 +188,7 @@ void Print(const Str255& text) {
         if (!DoorInfo.LocalMode) PortSend(colour->screen);
         return;
     }
+    if (PrintAfterColourText(text)) return;
     PrintExpanded(text);
 }
 
@@ -231,14 +254,20 @@ void CursorUp(int n) {
     Print(CursorSequence(n - CursorUpStep, 'A'));
 }
 
-// The same move both ways, made once; the blanks are copied from a line of
-// them (a replacement in the line chat erases the word it replaces).
+// The same move both ways, made once for each width and kept with its
+// blanks until another width is erased (a replacement in the line chat
+// erases the word it replaces; the prompts erase 78).
 void EraseLeft(std::uint8_t n) {
     static const std::string blankLine(Str255::Capacity, ' ');
-    const Str255 back = CursorSequence(n, 'D');
+    static Str255 back;
+    static Str255 blanks;
+    static int keptWidth = -1;
+    if (keptWidth != n) {
+        back = CursorSequence(n, 'D');
+        blanks.Assign(std::string_view(blankLine).substr(0, n));
+        keptWidth = n;
+    }
     Print(back);
-    Str255 blanks;
-    blanks.Assign(std::string_view(blankLine).substr(0, n));
     PrintRaw(blanks);
     Print(back);
 }

@@ -255,7 +255,7 @@ TEST_F(OutputPath, TextsThatExpandToThemselvesReachEveryDestinationAsThemselves)
 TEST_F(OutputPath, ColourTextsInTurnFollowTheirCodesAndTheEmulation) {
     struct Case {
         const char* emulation;
-        const char* text;
+        std::string text;
         std::string sent;
         std::string captured;
     };
@@ -269,6 +269,18 @@ TEST_F(OutputPath, ColourTextsInTurnFollowTheirCodesAndTheEmulation) {
         {"ANS", "@X0E@X1Fb", "\x1b[1;33;40m\x1b[1;37;44mb", "\x1b[1;37;44mb"},
         {"TTY", "@X0E@X1Fb", "b", "b"},
         {"ANS", "@X0Ec:", "\x1b[1;33;40mc:", "c:"},
+        {"ANS", "@X0E", "\x1b[1;33;40m", ""},
+        {"ANS", "@X0Ed", "\x1b[1;33;40md", "d"},
+        {"ANS", "@X0E", "\x1b[1;33;40m", ""},
+        {"ANS", "@X0Ed", "\x1b[1;33;40md", "d"},
+        {"TTY", "@X0Ed", "d", "d"},
+        {"ANS", "@X0E", "\x1b[1;33;40m", ""},
+        {"ANS", "@X0E@X1Fe", "\x1b[1;33;40m\x1b[1;37;44me", "\x1b[1;37;44me"},
+        {"ANS", "@X0E" + std::string(75, 'f'), "\x1b[1;33;40m" + std::string(75, 'f'), std::string(75, 'f')},
+        {"ANS", "@X0E" + std::string(76, 'g'), "\x1b[1;33;40m" + std::string(76, 'g'), std::string(76, 'g')},
+        {"ANS", "@X0E" + std::string(250, 'h'), "\x1b[1;33;40m" + std::string(250, 'h'), std::string(79, 'h')},
+        {"ANS", "@X0E@X0E", "\x1b[1;33;40m\x1b[1;33;40m", "\x1b[1;33;40m"},
+        {"ANS", "@X0E@X0Ei", "\x1b[1;33;40m\x1b[1;33;40mi", "\x1b[1;33;40mi"},
     };
     for (const Case& c : cases) {
         DoorInfo.Emulation.Set(c.emulation);
