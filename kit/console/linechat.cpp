@@ -100,13 +100,17 @@ void DropLast(LineChatState& st, std::size_t n) {
 }
 
 // The replacements, entry by entry in file order, each tested against the
-// line as the earlier ones left it.
+// line as the earlier ones left it. The watched texts are upper case: one
+// whose last character is not the line's, folded, cannot match.
 void ApplyReplacements(LineChatState& st) {
     for (int i = 0; i < st.words.count; ++i) {
         const ChatWord& w = st.words.entry[i];
         std::size_t n = w.from.size();
         std::string_view line = st.line.view();
         if (n == 0 || n > line.size()) continue;
+        char last = line.back();
+        if (last >= 'a' && last <= 'z') last = static_cast<char>(last - 'a' + 'A');
+        if (last != w.from.view().back()) continue;
         if (!EqualsUpperCase(line.substr(line.size() - n), w.from.view())) continue;
         Replace(st, w, n);
     }
