@@ -207,22 +207,24 @@ TEST_F(DisplayFiles, FilesThatComeAndGoBetweenListings) {
         SCOPED_TRACE(plain ? "plain file" : "display file");
         const std::string folderName = plain ? "plain" : "display";
         Folder("come/" + folderName);
-        EXPECT_EQ(shown("NEW", plain), "(none)");
-        File("NEW.ANS", "ans");
-        EXPECT_EQ(shown("NEW", plain), "ans");
-        File("NEW.PCB", "pcb");
-        EXPECT_EQ(shown("NEW", plain), "pcb");
-        fs::remove(folder + "/NEW.PCB");
-        EXPECT_EQ(shown("NEW", plain), "ans");
-        fs::remove(folder + "/NEW.ANS");
-        EXPECT_EQ(shown("NEW", plain), "(none)");
-        File("new.ans", "again");
-        EXPECT_EQ(shown("NEW", plain), "again");
-        File("NEW.PCB", "pcb");
-        EXPECT_EQ(shown("NEW", plain), "pcb");
-        fs::remove(folder + "/NEW.PCB");
-        File("New.Pcb", "twin");
-        EXPECT_EQ(shown("NEW", plain), "twin");
+        // Each step makes a file (or removes one, without content) and then
+        // shows NEW: a variant in front wins, a name made again in another
+        // case is found, and so is a case twin of one just removed.
+        struct Step {
+            const char* file;
+            const char* content;
+            const char* shown;
+        };
+        const Step steps[] = {
+            {nullptr, nullptr, "(none)"}, {"NEW.ANS", "ans", "ans"},   {"NEW.PCB", "pcb", "pcb"},
+            {"NEW.PCB", nullptr, "ans"},  {"NEW.ANS", nullptr, "(none)"}, {"new.ans", "again", "again"},
+            {"NEW.PCB", "pcb", "pcb"},    {"NEW.PCB", nullptr, "again"}, {"New.Pcb", "twin", "twin"},
+        };
+        for (const Step& step : steps) {
+            if (step.file && step.content) File(step.file, step.content);
+            else if (step.file) fs::remove(folder + "/" + step.file);
+            EXPECT_EQ(shown("NEW", plain), step.shown) << "after " << (step.file ? step.file : "nothing");
+        }
     }
 }
 
