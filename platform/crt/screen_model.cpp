@@ -114,17 +114,31 @@ void ScreenModel::ClrScr() {
 
 void ScreenModel::ClrEol() { FillRow(curY_, curX_, winRight_, attr_); }
 
+// gcc names an AddressSanitizer build by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define SCREEN_MODEL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCREEN_MODEL_UNDER_ASAN 1
+#endif
+#endif
+
 // Each row is copied from the one below it, a row apart: the two never
-// overlap, so a plain copy does (the sanitizer build's memmove copies a
-// byte at a time). A window as wide as the screen holds its rows in one
-// block, moved up a row by two copies through a buffer of its own rather
-// than a copy per row.
+// overlap, so a plain copy does. A window as wide as the screen holds its
+// rows in one block, moved up a row at once. memmove does that in place;
+// the sanitizer build's memmove copies a byte at a time, so there the block
+// goes through a buffer of its own by two plain copies (a buffer the door
+// itself leaves untouched: its pages would be one more node's memory).
 void ScreenModel::ScrollWindowUp() {
     if (winLeft_ == 0 && winRight_ == Columns - 1) {
-        static std::array<std::uint8_t, VideoBytes> moving;
         const std::size_t bytes = RowBytes * std::size_t(winBottom_ - winTop_);
+#if defined(SCREEN_MODEL_UNDER_ASAN)
+        static std::array<std::uint8_t, VideoBytes> moving;
         std::memcpy(moving.data(), CellAt(0, winTop_ + 1), bytes);
         std::memcpy(CellAt(0, winTop_), moving.data(), bytes);
+#else
+        std::memmove(CellAt(0, winTop_), CellAt(0, winTop_ + 1), bytes);
+#endif
     } else {
         const std::size_t width = std::size_t(winRight_ - winLeft_ + 1) * 2;
         for (int row = winTop_; row < winBottom_; ++row)
