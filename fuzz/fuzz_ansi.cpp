@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/maxlen.h"
+#include "fuzz/no_status_folder.h"
 #include "kit/console/ansi.h"
 #include "kit/console/ansi_internal.h"
 #include "kit/console/statusline.h"
@@ -40,6 +41,7 @@ void StartOnce() {
     DosSetTestClock({2026, 1, 1, 12, 0, 0, 0}, 1e-9);
     CrtSetMemAvailKb(640);
     ResetKitState();
+    FuzzNoStatusFolder();
     Session = new SessionRecord{};
     Session->StatusPage = 1;
     Config.StatusForeground = 15;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz/maxlen.h"
+#include "fuzz/no_status_folder.h"
 #include "kit/session/conference.h"
 #include "kit/session/globals.h"
 #include "platform/dos/dos.h"
@@ -35,6 +36,7 @@ void SetUpOnce() {
     setenv("TAVERN_DRIVE_F", dir.c_str(), 1);
     Config.TextDir.Set(DosDir);
     Config.ConfInfoDir.Set(DosDir);
+    FuzzNoStatusFolder();
     ThisNode = 1;
     DoorInfo.NodeNumber = 1;
     DoorInfo.AccessGroup.Set("VIP");

@@ -12,6 +12,7 @@
 
 #include "fuzz/holdback.h"
 #include "fuzz/maxlen.h"
+#include "fuzz/no_status_folder.h"
 #include "kit/output/display.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
@@ -30,6 +31,7 @@ void SetUpOnce() {
     done = true;
     MachineStartHeadless();
     AllocateKitBlocks();
+    FuzzNoStatusFolder();
     std::memset(static_cast<void*>(Session), 0, sizeof *Session);
     Session->ScreenLines = 25;
     Config.Lines25 = 1;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "fuzz/holdback.h"
+#include "fuzz/no_status_folder.h"
 #include "kit/output/expand.h"
 #include "kit/session/globals.h"
 #include "platform/machine/machine.h"
@@ -37,6 +38,7 @@ void SetUpOnce() {
     Config.TextDir.Set(dir);
     Config.ConfInfoDir.Set(dir);
     Config.GroupConfNumbers = 1;
+    FuzzNoStatusFolder();
     ThisNode = 1;
 }
 
