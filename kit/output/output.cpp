@@ -80,6 +80,14 @@ Str255 CursorSequence(int n, char final) {
     return seq;
 }
 
+// A text that goes out as one piece: the screen's, the capture file's
+// copy of it, and the caller's (the same as the screen's).
+void PrintOnePiece(const Str255& screen, std::string_view capture) {
+    LocalAnsiText(screen);
+    if (DoorInfo.CaptureOn) CaptureWrite(capture);
+    if (!DoorInfo.LocalMode) PortSend(screen);
+}
+
 // A short text of whole colour codes only, with no "@", ":" or Ctrl-A for
 // a colour (a chat's colour prefix, printed before every typed key): both
 // passes expand it, and its capture copy, into one piece that depends on
@@ -151,13 +159,13 @@ const ColourTextOutput* ColourTextFor(const Str255& text) {
         return false;
     Str255 screen = kept.screen;
     screen += rest;
-    LocalAnsiText(screen);
-    if (DoorInfo.CaptureOn) {
-        Str255 capture = kept.capture;
-        capture += rest;
-        CaptureWrite(capture.view());
+    if (!DoorInfo.CaptureOn) {
+        PrintOnePiece(screen, {});
+        return true;
     }
-    if (!DoorInfo.LocalMode) PortSend(screen);
+    Str255 capture = kept.capture;
+    capture += rest;
+    PrintOnePiece(screen, capture.view());
     return true;
 }
 
@@ -177,15 +185,11 @@ const ColourTextOutput* ColourTextFor(const Str255& text) {
 // others are expanded.
 void Print(const Str255& text) {
     if (ExpandsToItself(text.view())) {
-        LocalAnsiText(text);
-        if (DoorInfo.CaptureOn) CaptureWrite(text.view().substr(0, CaptureFilterSteps));
-        if (!DoorInfo.LocalMode) PortSend(text);
+        PrintOnePiece(text, text.view().substr(0, CaptureFilterSteps));
         return;
     }
     if (const ColourTextOutput* colour = ColourTextFor(text)) {
-        LocalAnsiText(colour->screen);
-        if (DoorInfo.CaptureOn) CaptureWrite(colour->capture.view());
-        if (!DoorInfo.LocalMode) PortSend(colour->screen);
+        PrintOnePiece(colour->screen, colour->capture.view());
         return;
     }
     if (PrintAfterColourText(text)) return;
