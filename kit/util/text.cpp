@@ -105,7 +105,8 @@ Str255 LongToText(std::int32_t value, int width) {
 }
 
 namespace {
-// TwoDigits's text put at the end of to, without a text of its own.
+// Two digits for a value below 100, else its plain decimal, put at the end
+// of to without a text of their own.
 void AppendTwoDigits(Str255& to, std::uint16_t value) {
     if (value >= 100) {
         to += LongToText(value, 0);
@@ -118,9 +119,9 @@ void AppendTwoDigits(Str255& to, std::uint16_t value) {
 
 // The clock's texts are made of these on every pass of the key wait.
 Str255 TwoDigits(std::uint16_t value) {
-    if (value >= 100) return LongToText(value, 0);
-    const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-    return Str255(std::string_view(digits, 2));
+    Str255 text;
+    AppendTwoDigits(text, value);
+    return text;
 }
 
 // Halves are rounded away from zero (2.5 gives 3, -2.5 gives -3), as the
