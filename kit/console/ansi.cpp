@@ -46,12 +46,10 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int TextAreaRows() { return CrtWindowBottom() - CrtWindowTop() + 1; }
 
+// A pending sequence's text is shown as it came by this: ESC "[" and the
+// digits and ";" after it are all characters LocalPutChar shows as
+// themselves, so they go to the screen as one plain run.
 void PutPlainRun(std::string_view run);
-
-// A pending sequence's text shown as it came: ESC "[" and the digits and
-// ";" after it are all characters LocalPutChar shows as themselves, so they
-// go to the screen as one plain run.
-void ShowPending(std::string_view text) { PutPlainRun(text); }
 
 // Shows the pending text and one more character (any character, through
 // LocalPutChar) as plain text and starts afresh. Kept out of line: its copy
@@ -60,7 +58,7 @@ void ShowPending(std::string_view text) { PutPlainRun(text); }
     Str255 text;
     text.Assign(AnsiState.Pending.view());
     AnsiState.Pending.Clear();
-    ShowPending(text.view());
+    PutPlainRun(text.view());
     LocalPutChar(static_cast<unsigned char>(last));
 }
 
@@ -328,7 +326,7 @@ void LocalAnsiChar(unsigned char ch) {
             Str255 text;
             text.Assign(pending.view());
             pending.Clear();
-            ShowPending(text.view());
+            PutPlainRun(text.view());
         }
     } else {
         FailSequence(static_cast<char>(ch));
