@@ -12,6 +12,7 @@
 
 #include "fuzz/maxlen.h"
 #include "fuzz/no_status_folder.h"
+#include "fuzz/temp_folder.h"
 #include "kit/session/conference.h"
 #include "kit/session/globals.h"
 #include "platform/dos/dos.h"
@@ -31,8 +32,7 @@ void SetUpOnce() {
     if (done) return;
     done = true;
     MachineStartHeadless();
-    char tmpl[] = "/tmp/fuzzconf.XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = FuzzTempFolder("fuzzconf");
     setenv("TAVERN_DRIVE_F", dir.c_str(), 1);
     Config.TextDir.Set(DosDir);
     Config.ConfInfoDir.Set(DosDir);
@@ -44,6 +44,7 @@ void SetUpOnce() {
     groupList = dir + "/VIP.NFO";
     confData = dir + "/CONFDATA.1";
     for (const std::string* path : {&confCfg, &groupList, &confData}) std::ofstream(*path, std::ios::binary);
+    FuzzSettleTempFolders();
 }
 
 }  // namespace

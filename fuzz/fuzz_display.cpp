@@ -2,8 +2,6 @@
 // file, shown in local mode. The listing must end, whatever the file holds.
 // The file exists once in a folder of its own; each input is held in memory
 // as its content, read through the same DOS file layer.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "fuzz/holdback.h"
 #include "fuzz/maxlen.h"
 #include "fuzz/no_status_folder.h"
+#include "fuzz/temp_folder.h"
 #include "kit/output/display.h"
 #include "kit/session/globals.h"
 #include "platform/crt/crt.h"
@@ -35,9 +34,9 @@ void SetUpOnce() {
     std::memset(static_cast<void*>(Session), 0, sizeof *Session);
     Session->ScreenLines = 25;
     Config.Lines25 = 1;
-    char tmpl[] = "/tmp/fuzzdisplay.XXXXXX";
-    fileName = std::string(mkdtemp(tmpl)) + "/F.PCB";
+    fileName = FuzzTempFolder("fuzzdisplay") + "/F.PCB";
     std::ofstream(fileName, std::ios::binary);
+    FuzzSettleTempFolders();
     DoorInfo.LocalMode = 1;
     DoorInfo.Emulation.Set("ANS");
     DoorInfo.UserName.Set("FUZZY USER");

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "fuzz/maxlen.h"
+#include "fuzz/temp_folder.h"
 #include "kit/events/eventline.h"
 #include "kit/events/events.h"
 #include "kit/session/globals.h"
@@ -34,14 +35,14 @@ void SetUpOnce() {
     done = true;
     MachineStartHeadless();
     AllocateKitBlocks();
-    char tmpl[] = "/tmp/fuzzevents.XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = FuzzTempFolder("fuzzevents");
     // The folder as a BBS's configuration names it: a drive letter.
     setenv("TAVERN_DRIVE_F", dir.c_str(), 1);
     Config.SystemDir.Set("F:");
     DoorInfo.NodeNumber = 1;
     fileName = dir + "/EVENTS.1";
     std::ofstream(fileName, std::ios::binary);
+    FuzzSettleTempFolders();
 }
 
 void Check(bool ok) {

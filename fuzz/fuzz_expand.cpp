@@ -15,6 +15,7 @@
 
 #include "fuzz/holdback.h"
 #include "fuzz/no_status_folder.h"
+#include "fuzz/temp_folder.h"
 #include "kit/output/expand.h"
 #include "kit/session/globals.h"
 #include "platform/machine/machine.h"
@@ -30,8 +31,7 @@ void SetUpOnce() {
     MachineStartHeadless();
     AllocateKitBlocks();
     std::memset(static_cast<void*>(Session), 0, sizeof *Session);
-    char tmpl[] = "/tmp/fuzzexpand.XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = FuzzTempFolder("fuzzexpand");
     std::ofstream(dir + "/CONFCFG.1") << "CONFERENCE    1   Fuzz_Conf           " << dir << "\r\n";
     std::ofstream(dir + "/CONFDATA.1") << "CONF_FILEPATH 3 x\r\n";
     std::ofstream(dir + "/VIP.NFO") << "CONFERENCE 1\r\n";
@@ -40,6 +40,7 @@ void SetUpOnce() {
     Config.GroupConfNumbers = 1;
     FuzzNoStatusFolder();
     ThisNode = 1;
+    FuzzSettleTempFolders();
 }
 
 // Bytes of the input laid over a record at an offset the input chooses:

@@ -20,6 +20,7 @@
 
 #include "fuzz/holdback.h"
 #include "fuzz/maxlen.h"
+#include "fuzz/temp_folder.h"
 #include "kit/console/chat.h"
 #include "kit/console/linechat.h"
 #include "kit/console/linechat_internal.h"
@@ -46,8 +47,7 @@ void SetUpOnce() {
     DosSetTestClock({2026, 1, 1, 12, 0, 0, 0}, 1.0);
     CrtSetMemAvailKb(640);
     AllocateKitBlocks();
-    char tmpl[] = "/tmp/fuzzwordwrap.XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const std::string dir = FuzzTempFolder("fuzzwordwrap");
     Config.TextDir.Set(dir);
     // No folder for the node status: the chat's status write is skipped as
     // a failed one is, so that no file is written per input.
@@ -61,6 +61,7 @@ void SetUpOnce() {
     listName = dir + "/WORDWRAP.CFG";
     std::ofstream(listName, std::ios::binary);
     ThisNode = 1;
+    FuzzSettleTempFolders();
 }
 
 // A session in local mode that has time and asks nothing of the sysop.

@@ -7,13 +7,9 @@
 // written outside the run's own temporary folder.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/temp_folder.h"
 #include "kit/session/globals.h"
 
-inline void FuzzNoStatusFolder() {
-    char tmpl[] = "/tmp/olmfuzz.XXXXXX";
-    const char* dir = mkdtemp(tmpl);
-    Config.SystemDir.Set(std::string(dir ? dir : "/nonexistent") + "/NOFOLDER");
-}
+inline void FuzzNoStatusFolder() { Config.SystemDir.Set(FuzzTempFolder("olmfuzz") + "/NOFOLDER"); }
