@@ -106,6 +106,23 @@ void ScreenModel::FillRow(int row, int fromCol, int toCol, std::uint8_t attr) {
     }
 }
 
+// Blank cells over bytes [from, to) of the memory (both even): one row of
+// them, copied on in doubling blocks, so that clearing the memory costs a
+// few copies, not a step per cell.
+void ScreenModel::BlankCells(std::size_t from, std::size_t to) const {
+    static_assert(std::endian::native == std::endian::little && RowBytes % 8 == 0);
+    const std::uint64_t four = 0x0020002000200020ull | 0x0100010001000100ull * StartupAttr;
+    std::uint8_t* base = video_.data() + from;
+    const std::size_t bytes = to - from, first = std::min(bytes, RowBytes);
+    std::size_t n = 0;
+    for (; n + 8 <= first; n += 8) std::memcpy(base + n, &four, sizeof four);
+    for (; n < first; n += 2) {
+        base[n] = ' ';
+        base[n + 1] = StartupAttr;
+    }
+    for (; n < bytes; n *= 2) std::memcpy(base + n, base, std::min(n, bytes - n));
+}
+
 void ScreenModel::ClrScr() {
     for (int row = winTop_; row <= winBottom_; ++row) FillRow(row, winLeft_, winRight_, attr_);
     curX_ = winLeft_;
@@ -204,15 +221,16 @@ void ScreenModel::WritePrintable(const unsigned char* text, std::size_t n) {
 void ScreenModel::TextMode(int mode, int rows) {
     mode_ = mode;
     // The whole memory ends blank: past blankFrom_ it is blank already,
-    // unless the raw memory was handed out.
-    const std::size_t clear = rawWritable_ ? video_.size() : blankFrom_;
+    // unless the raw memory was handed out, and past untouchedFrom_ it
+    // stands for blank cells. The new rows are written out in full.
+    const std::size_t clear = std::min(rawWritable_ ? video_.size() : blankFrom_, untouchedFrom_);
     if (SupportedRows(rows)) rows_ = rows;
     blankFrom_ = RowBytes * std::size_t(rows_);
-    // One blank row, copied over the memory to clear in doubling blocks: a
-    // mode set costs a few copies, not a step per cell.
-    FillRow(0, 0, Columns - 1, StartupAttr);
-    for (std::size_t n = RowBytes; n < clear; n *= 2)
-        std::memcpy(video_.data() + n, video_.data(), std::min(n, clear - n));
+    BlankCells(0, clear);
+    if (untouchedFrom_ < blankFrom_) {
+        BlankCells(untouchedFrom_, blankFrom_);
+        untouchedFrom_ = blankFrom_;
+    }
     winLeft_ = 0;
     winTop_ = 0;
     winRight_ = Columns - 1;

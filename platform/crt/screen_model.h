@@ -30,12 +30,17 @@ public:
     // The cells to write directly, as a program writes video memory: from
     // then on the model cannot tell which bytes hold what (the pointer may
     // be kept), and every mode set clears the whole memory. Reading them
-    // through a const model leaves that as it was.
+    // through a const model leaves that as it was. Either way the memory
+    // past the rows reads as the blank cells it stands for.
     std::uint8_t* Video() {
         rawWritable_ = true;
+        FillUntouched();
         return video_.data();
     }
-    const std::uint8_t* Video() const { return video_.data(); }
+    const std::uint8_t* Video() const {
+        FillUntouched();
+        return video_.data();
+    }
     // Cells in screen coordinates from 1; outside the screen: 0.
     unsigned char CellChar(int x, int y) const;
     std::uint8_t CellAttr(int x, int y) const;
@@ -122,10 +127,14 @@ private:
     static constexpr unsigned char CarriageReturnChar = 13;
     void WriteOther(unsigned char ch);
     void FillRow(int row, int fromCol, int toCol, std::uint8_t attr);
+    void BlankCells(std::size_t from, std::size_t to) const;
+    void FillUntouched() const {
+        if (untouchedFrom_ < VideoBytes) BlankCells(untouchedFrom_, VideoBytes);
+        untouchedFrom_ = VideoBytes;
+    }
     void LineFeed();
     void ScrollWindowUp();
 
-    std::array<std::uint8_t, VideoBytes> video_{};
     std::array<std::uint8_t, 256> biosData_{};
     Transcript transcript_;
     int rows_ = 25;
@@ -146,4 +155,13 @@ private:
     // before it, unless the raw memory was handed out.
     std::size_t blankFrom_ = VideoBytes;
     bool rawWritable_ = false;
+    // The memory from this byte on has never been written: it stands for
+    // blank cells, filled in only when something looks at it (the memory
+    // handed out by Video(), or the rows of a larger mode). A screen of 25
+    // rows thus leaves three of the memory's four pages untouched, and an
+    // untouched page of the program's zeroed data costs no memory.
+    mutable std::size_t untouchedFrom_ = 0;
+    // Last, after the fields that are written, and not cleared when made:
+    // the rows in use lie next to the rest of the model's written bytes.
+    mutable std::array<std::uint8_t, VideoBytes> video_;
 };

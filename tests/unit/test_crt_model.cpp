@@ -1,6 +1,8 @@
 // The screen model's console rules, colours, modes and BIOS-level writes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -348,6 +350,45 @@ TEST(ScreenModelTest, TextModeBlanksTheWholeMemory) {
         EXPECT_EQ(
             std::vector<std::uint8_t>(std::as_const(m).Video(), std::as_const(m).Video() + ScreenModel::VideoBytes),
             blank);
+    }
+}
+
+// The memory past the first mode set's rows is not written when the model
+// is made. A model made over memory full of other bytes shows, wherever
+// anything can read it, blank cells: in the rows of a larger mode set and
+// in the whole memory through Video().
+TEST(ScreenModelTest, MemoryPastTheFirstRowsReadsBlank) {
+    struct Case {
+        const char* name;
+        int rowsAfter;  // 0: no second mode set
+        bool direct;    // the memory read through the writable pointer
+    } cases[] = {
+        {"the memory read at once", 0, false},
+        {"the memory handed out at once", 0, true},
+        {"a larger mode", 50, false},
+        {"a larger mode, then the memory handed out", 60, true},
+    };
+    const std::vector<std::uint8_t> blank = [] {
+        std::vector<std::uint8_t> b(ScreenModel::VideoBytes);
+        for (std::size_t i = 0; i < b.size(); i += 2) b[i] = ' ', b[i + 1] = 0x07;
+        return b;
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(ScreenModel) static unsigned char place[sizeof(ScreenModel)];
+        std::memset(place, 0xA5, sizeof place);
+        ScreenModel* m = new (place) ScreenModel(25);
+        if (c.rowsAfter != 0) {
+            m->TextMode(3, c.rowsAfter);
+            for (int y = 1; y <= c.rowsAfter; ++y)
+                for (int x = 1; x <= ScreenModel::Columns; ++x) {
+                    ASSERT_EQ(m->CellChar(x, y), ' ') << x << "," << y;
+                    ASSERT_EQ(m->CellAttr(x, y), 0x07) << x << "," << y;
+                }
+        }
+        const std::uint8_t* video = c.direct ? m->Video() : std::as_const(*m).Video();
+        EXPECT_EQ(std::vector<std::uint8_t>(video, video + ScreenModel::VideoBytes), blank);
+        m->~ScreenModel();
     }
 }
 
