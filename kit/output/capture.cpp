@@ -24,8 +24,11 @@ constexpr std::size_t CaptureBufferSize = 4096;
 DosFile captureFile;
 std::string captureName;  // the DOS name, also for a report after the close
 // Written, not yet on the disk: up to CaptureBufferSize bytes and one more
-// text of up to as many (a longer one is written by itself).
-char pending[2 * CaptureBufferSize];
+// text of up to as many (a longer one is written by itself). Made at the
+// first open and kept for the run (the exit flush may still use it): a
+// node that never captures has no buffer.
+constexpr std::size_t PendingBytes = 2 * CaptureBufferSize;
+char* pending = nullptr;
 std::size_t pendingSize = 0;
 
 void CheckOpen() {
@@ -50,7 +53,7 @@ void FlushAtExit() { FlushPending(); }
 
 void Append(std::string_view text) {
     CheckOpen();
-    if (text.size() > sizeof pending - pendingSize) {
+    if (text.size() > PendingBytes - pendingSize) {
         FlushChecked();
         CheckIo(DosWrite(captureFile, text.data(), text.size()), "write", captureName);
         return;
@@ -70,6 +73,7 @@ void OpenCaptureFile(std::string_view name, std::string_view testName) {
     }
     if (DosIsOpen(captureFile)) CloseCaptureFile(false);
     captureName = std::string(name);
+    if (pending == nullptr) pending = new char[PendingBytes];
     pendingSize = 0;
     const bool exists = FileExists(Str255(testName));
     const int err = exists ? DosOpenAppend(captureFile, name) : DosCreate(captureFile, name);
