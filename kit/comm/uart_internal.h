@@ -5,11 +5,14 @@
 #include "kit/comm/uart.h"
 
 // The driver's variables: the receive ring shared with the interrupt
-// handler, and what the open saved of the machine's state.
+// handler, and what the open saved of the machine's state. The ring comes
+// first and every other field after it, so that the fields, written at
+// every open, share one page with the variables that follow; the ring's
+// own pages are written only as bytes arrive.
 struct UartState {
+    unsigned char ring[UartRingSlots];
     bool open;
     std::uint16_t base, irq, vector;
-    unsigned char ring[UartRingSlots];
     std::uint16_t head, tail, count;
     bool outputHeld;
     // The driver gave the line up after its send wait limit: DTR is off,
