@@ -105,11 +105,17 @@ bool IsFolder(const std::string& folder, const Entry& e) {
     return DosIsFolder(path.c_str());
 }
 
-bool Find(const std::string& folder, const Listing& l, std::string_view name, bool wantFolder, std::string& found) {
+// The entry named name (see DosListingFind). twin: whether the listing has
+// any entry of that name, of whatever kind.
+bool Find(const std::string& folder, const Listing& l, std::string_view name, bool wantFolder, std::string& found,
+          bool& twin) {
     std::string_view best;
     bool any = false;
+    twin = false;
     ForEachEntry(l, [&](const Entry& e) {
-        if (!DosSameName(e.name, name) || (wantFolder && !IsFolder(folder, e))) return false;
+        if (!DosSameName(e.name, name)) return false;
+        twin = true;
+        if (wantFolder && !IsFolder(folder, e)) return false;
         if (!any || e.name == name || e.name < best) best = e.name;
         any = true;
         return e.name == name;
@@ -125,12 +131,19 @@ DosListingAnswer DosListingFind(const std::string& folder, std::string_view name
     auto [it, fresh] = Listings().try_emplace(folder);
     Listing& l = it->second;
     if (fresh) Read(folder, l);
-    if (Find(folder, l, name, wantFolder, found)) return DosListingAnswer::Found;
+    bool twin = false;
+    if (Find(folder, l, name, wantFolder, found, twin)) return DosListingAnswer::Found;
     if (!fresh && Changed(folder, l)) {
         Read(folder, l);
-        if (Find(folder, l, name, wantFolder, found)) return DosListingAnswer::Found;
+        if (Find(folder, l, name, wantFolder, found, twin)) return DosListingAnswer::Found;
     }
-    return l.read ? DosListingAnswer::Missing : DosListingAnswer::NoFolder;
+    if (!l.read) return DosListingAnswer::NoFolder;
+    return twin ? DosListingAnswer::NoneAFolder : DosListingAnswer::Missing;
+}
+
+bool DosListingUnchanged(const std::string& folder) {
+    const auto it = Listings().find(folder);
+    return it != Listings().end() && it->second.read && !Changed(folder, it->second);
 }
 
 void DosListingsForget() {

@@ -58,13 +58,17 @@ unsigned folderChanges = 0;
 // entered but not read still gives its files by their exact names (and
 // clears listed: the answer came from the file system, not from the
 // listings and the folders found). False, and folder as it was, when there
-// is no such entry.
-bool Lookup(std::string& folder, std::string_view name, bool wantFolder, bool& listed) {
+// is no such entry; missing is set when the folder's listing has no entry
+// of that name at all (no file and no folder of it in any case).
+bool Lookup(std::string& folder, std::string_view name, bool wantFolder, bool& listed, bool& missing) {
     const std::size_t base = folder.size();
     std::string found;
     if (!wantFolder) {
         DosListingAnswer a = DosListingFind(folder, name, false, found);
-        if (a == DosListingAnswer::Missing) return false;
+        if (a == DosListingAnswer::Missing) {
+            missing = true;
+            return false;
+        }
         if (a == DosListingAnswer::NoFolder) {
             listed = false;
             Append(folder, name);
@@ -88,7 +92,11 @@ bool Lookup(std::string& folder, std::string_view name, bool wantFolder, bool& l
     Append(folder, name);
     if (!IsFolder(folder)) {
         folder.resize(base);
-        if (DosListingFind(folder, name, true, found) != DosListingAnswer::Found) return false;
+        const DosListingAnswer a = DosListingFind(folder, name, true, found);
+        if (a != DosListingAnswer::Found) {
+            missing = a == DosListingAnswer::Missing;
+            return false;
+        }
         Append(folder, found);
     }
     FoundFolders().emplace(std::move(newKey), folder);
@@ -116,47 +124,65 @@ bool DriveFolder(const std::string& root) {
     return true;
 }
 
-// The names found last, each with its host path, given again at once while
+// Names looked up last, each with its answer, given again at once while
 // nothing their answer rests on can have changed: the drive's setting, the
-// folders found and the folder listings. That is the same answer the walk
-// would give (a listing answers a name it holds, and the open that follows
-// finds out whether the file is still there). A door opens the same few
-// files again and again. Names not found whole look again every time.
-struct FoundName {
+// folders found and the folder listings. A door opens the same few files
+// again and again, and looks for the same missing ones (the banners, in
+// every variant) as often.
+struct KeptName {
     std::string dosName;
     std::string drive;  // the drive setting's value as it was, empty for a name without a drive
-    std::string host;
+    std::string path;   // the host path, or for a missing name the folder whose listing lacks its part
+    int answer = DosOk;
     unsigned folders = 0, listings = 0;
     bool used = false;
 };
-constexpr std::size_t FoundNamesKept = 8;
-FoundName foundNames[FoundNamesKept];
-std::size_t nextFoundName = 0;
+
+class KeptNames {
+public:
+    const KeptName* Find(std::string_view dosName, const char* drive) const {
+        for (const KeptName& n : names_)
+            if (n.used && n.dosName == dosName && n.folders == folderChanges && n.listings == DosListingsChanges() &&
+                n.drive == drive)
+                return &n;
+        return nullptr;
+    }
+    int Keep(std::string_view dosName, const char* drive, const std::string& path, int answer) {
+        KeptName& n = names_[next_];
+        next_ = (next_ + 1) % Kept;
+        n.dosName.assign(dosName);
+        n.drive.assign(drive);
+        n.path = path;
+        n.answer = answer;
+        n.folders = folderChanges;
+        n.listings = DosListingsChanges();
+        n.used = true;
+        return answer;
+    }
+
+private:
+    static constexpr std::size_t Kept = 8;
+    KeptName names_[Kept];
+    std::size_t next_ = 0;
+};
+
+// Names found whole from the listings and the folders found: that is the
+// same answer the walk would give (a listing answers a name it holds, and
+// the open that follows finds out whether the file is still there).
+KeptNames foundNames;
+// Names whose part the listing of their folder lacks, given again with one
+// look at that folder: quiet and with the modification time it had when it
+// was read (an entry made or removed since would have changed it). That is
+// the look the walk itself makes at a miss; the walk is spared. A miss that
+// rests on anything but a listing (a folder that cannot be read, an entry
+// of the name that is no folder) walks every time.
+KeptNames missingNames;
 
 // The drive setting's value for a name with a drive letter, else "".
 const char* DriveSetting(std::string_view dosName) {
     if (dosName.size() < 2 || dosName[1] != ':' || !std::isalpha(static_cast<unsigned char>(dosName[0]))) return "";
     const char* value = std::getenv(DriveVariable(dosName[0]).name);
     return value ? value : "";
-}
-
-const FoundName* FindFoundName(std::string_view dosName, const char* drive) {
-    for (const FoundName& n : foundNames)
-        if (n.used && n.dosName == dosName && n.folders == folderChanges && n.listings == DosListingsChanges() &&
-            n.drive == drive)
-            return &n;
-    return nullptr;
-}
-
-void KeepFoundName(std::string_view dosName, const char* drive, const std::string& host) {
-    FoundName& n = foundNames[nextFoundName];
-    nextFoundName = (nextFoundName + 1) % FoundNamesKept;
-    n.dosName.assign(dosName);
-    n.drive.assign(drive);
-    n.host = host;
-    n.folders = folderChanges;
-    n.listings = DosListingsChanges();
-    n.used = true;
 }
 
 // The folder a drive letter stands for; false when TAVERN_DRIVE_X is unset.
@@ -192,10 +218,14 @@ const std::vector<std::string_view>& Components(std::string_view rest) {
 int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate) {
     if (dosName.empty()) return DosFileNotFound;
     const char* drive = DriveSetting(dosName);
-    if (const FoundName* n = FindFoundName(dosName, drive)) {
-        hostPath = n->host;
+    if (const KeptName* n = foundNames.Find(dosName, drive)) {
+        hostPath = n->path;
         return DosOk;
     }
+    // A name whose last part is missing is no miss for making it.
+    if (const KeptName* n = missingNames.Find(dosName, drive);
+        n && (n->answer == DosPathNotFound || !forCreate) && DosListingUnchanged(n->path))
+        return n->answer;
     bool listed = true;              // found whole from the listings and the folders found
     std::string& folder = hostPath;  // empty: the current directory
     folder.clear();
@@ -229,17 +259,22 @@ int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate)
             }
             continue;
         }
-        if (Lookup(folder, parts[k], !last, listed)) {
+        bool missing = false;
+        if (Lookup(folder, parts[k], !last, listed, missing)) {
             walked.push_back(folder.size());
             continue;
         }
-        if (!last) return DosPathNotFound;
-        if (!forCreate) return DosFileNotFound;
-        listed = false;
-        Append(folder, parts[k]);
+        if (last && forCreate) {
+            listed = false;
+            Append(folder, parts[k]);
+            continue;
+        }
+        const int answer = last ? DosFileNotFound : DosPathNotFound;
+        if (!listed || !missing) return answer;
+        return missingNames.Keep(dosName, drive, folder, answer);
     }
     if (folder.empty()) folder = ".";
-    if (listed) KeepFoundName(dosName, drive, folder);
+    if (listed) foundNames.Keep(dosName, drive, folder, DosOk);
     return DosOk;
 }
 

@@ -2,11 +2,14 @@
 // and exit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -352,6 +355,62 @@ TEST_F(DosTree, OpensSeeFilesAsTheyAreNow) {
     EXPECT_EQ(DosClose(open), DosOk);
     DosHoldFileContent(events, "last");
     EXPECT_EQ(whole("C:\\TAVERN\\SYSTEM\\EVENTS.1"), "last");
+}
+
+// A folder that has been quiet for a while: a name it lacks is answered
+// from its listing and the one look at its modification time, without the
+// walk. Whatever comes under the missing name must be seen at the next
+// look, however it comes.
+TEST_F(DosTree, NamesMissingFromAQuietFolderAreSeenWhenTheyCome) {
+    const std::string quiet = Host("TAVERN/QUIET");
+    auto settle = [&](int secondsAgo) {
+        const timespec t{time(nullptr) - secondsAgo, 0};
+        const timespec times[2] = {t, t};
+        ASSERT_EQ(utimensat(AT_FDCWD, quiet.c_str(), times, 0), 0);
+    };
+    auto opens = [](const char* name) {
+        DosFile f;
+        const int err = DosOpenRead(f, name);
+        if (err == DosOk) DosClose(f);
+        return err;
+    };
+    struct Case {
+        const char* what;
+        const char* name;
+        int missing;  // the open's answer before the change
+        std::function<void()> change;
+    } cases[] = {
+        {"a file made", "C:\\TAVERN\\QUIET\\BANNER.ANS", DosFileNotFound, [&] { Touch(quiet + "/banner.ans"); }},
+        {"a file made, the folder quiet again", "C:\\TAVERN\\QUIET\\BANNER.PCB", DosFileNotFound,
+         [&] {
+             Touch(quiet + "/BANNER.PCB");
+             settle(30);
+         }},
+        {"a folder made", "C:\\TAVERN\\QUIET\\SUB\\NODE.1", DosPathNotFound, [&] { Touch(quiet + "/sub/NODE.1"); }},
+        // The link's folder changes nothing in the quiet folder.
+        {"a linked folder made", "C:\\TAVERN\\QUIET\\LINK\\NODE.1", DosPathNotFound,
+         [&] { Touch(dir.path + "/target/NODE.1"); }},
+    };
+    fs::create_directories(quiet);
+    fs::create_directory_symlink(dir.path + "/target", quiet + "/LINK");
+    for (const Case& k : cases) {
+        settle(60);
+        for (int look = 0; look < 2; ++look) {
+            EXPECT_FALSE(FileExists(Str255(k.name))) << k.what;
+            EXPECT_EQ(opens(k.name), k.missing) << k.what;
+        }
+        k.change();
+        EXPECT_TRUE(FileExists(Str255(k.name))) << k.what;
+        EXPECT_EQ(opens(k.name), DosOk) << k.what;
+    }
+
+    // A name missing for reading is no miss for making it.
+    settle(60);
+    EXPECT_FALSE(FileExists(Str255("C:\\TAVERN\\QUIET\\NEW.TXT")));
+    DosFile made;
+    ASSERT_EQ(DosCreate(made, "C:\\TAVERN\\QUIET\\NEW.TXT"), DosOk);
+    EXPECT_EQ(DosClose(made), DosOk);
+    EXPECT_TRUE(fs::exists(quiet + "/NEW.TXT"));
 }
 
 TEST_F(DosTree, CreateAppendUpdate) {
