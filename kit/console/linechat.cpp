@@ -32,10 +32,17 @@ struct LineChatState {
     Str255 origin;  // per character of line: FromCaller or FromSysop
     int column = 1;
     Str255 prefix;
+    Str255 shown;  // a replacement as printed: the prefix and the new text
     ChatSpeaker speaker = ChatSpeaker::Sysop;
     ChatSpeaker previous = ChatSpeaker::Sysop;
     ChatWordList words;
 };
+
+// A line end with nothing before it, from one empty text for the run: a
+// text made at each call would take 255 characters of every key's frame.
+const Str255 noText;
+
+void NewLine() { PrintLn(noText); }
 
 // The chat's own lines are read only up to their length: nothing beyond it
 // is cleared.
@@ -65,7 +72,7 @@ void DropLast(LineChatState& st, std::size_t n) {
     std::string_view line = st.line.view();
     bool movable = !line.empty() && (!NthWord(st.line, 2).empty() || line.front() == ' ') && line.back() != ' ';
     if (!movable) {
-        PrintLn(Str255());
+        NewLine();
         SetLine(st, {}, {});
         st.column = 1;
         return;
@@ -74,7 +81,7 @@ void DropLast(LineChatState& st, std::size_t n) {
     Str255 word(line.substr(start));
     Str255 origin(st.origin.view().substr(start));
     EraseLeft(static_cast<std::uint8_t>(word.size()));
-    PrintLn(Str255());
+    NewLine();
     SetLine(st, word.view(), origin.view());
     ShowChatWord(word, origin.view().find(FromCaller) != std::string_view::npos);
     st.column = static_cast<int>(word.size()) + 1;
@@ -86,14 +93,16 @@ void DropLast(LineChatState& st, std::size_t n) {
     DropLast(st, n);
     st.column -= static_cast<int>(n);
     const std::string_view to = w.to.view();
+    st.shown.Assign(st.prefix.view());
+    st.shown += to;
     if (st.column + static_cast<int>(to.size()) > LastColumn) {
-        PrintLn(Str255());
-        Print(st.prefix + to);
+        NewLine();
+        Print(st.shown);
         SetLine(st, {}, {});
         Append(st, to, FromSysop);
         st.column = static_cast<int>(to.size()) + 1;
     } else {
-        Print(st.prefix + to);
+        Print(st.shown);
         Append(st, to, FromSysop);
         st.column += static_cast<int>(to.size());
     }
@@ -139,7 +148,7 @@ void HandleChar(LineChatState& st, unsigned char ch) {
         }
         break;
     case ChatCr:
-        PrintLn(Str255());
+        NewLine();
         st.column = 1;
         SetLine(st, {}, {});
         break;

@@ -24,24 +24,36 @@ struct ChatWordList {
     int count = 0;
 };
 
-// The word with every "_" turned into a space.
-inline Str255 UnderscoresToSpaces(Str255 word) {
-    std::string text = word.str();
-    for (char& c : text)
+// The watched text: "_" turned into a space, "a" to "z" into upper case.
+template <std::size_t N>
+void FoldWatchedText(CountedString<N>& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char& c = text.ch[i];
         if (c == '_') c = ' ';
-    return Str255(text);
+        else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+// The replacement: every "_" turned into a space.
+template <std::size_t N>
+void UnderscoresToSpaces(CountedString<N>& text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text.ch[i] == '_') text.ch[i] = ' ';
 }
 
 // Adds the entry of one line. A line without a word to watch for adds
-// nothing: an empty watched text would match after every character.
+// nothing: an empty watched text would match after every character. The
+// words are taken where they lie in the line and folded in the entry.
 inline void AddChatWordLine(ChatWordList& list, std::string_view line) {
     if (list.count >= ChatWordLines) return;
-    Str255 text(line.substr(0, ChatWordLineWidth));
-    Str255 from = NthWord(text, 1);
+    const std::string_view text = line.substr(0, ChatWordLineWidth);
+    const std::string_view from = NthWordView(text, 1);
     if (from.empty()) return;
     ChatWord& w = list.entry[list.count++];
-    w.from = UpperCase(UnderscoresToSpaces(from));
-    w.to = UnderscoresToSpaces(NthWord(text, 2));
+    w.from.Set(from);
+    FoldWatchedText(w.from);
+    w.to.Set(NthWordView(text, 2));
+    UnderscoresToSpaces(w.to);
 }
 
 // A file that cannot be opened leaves the list empty; a read error is a
@@ -51,8 +63,8 @@ inline void LoadChatWordList(ChatWordList& list) {
     Str255 name = Str255(Config.TextDir.view()) + "\\WORDWRAP.CFG";
     DosFile f;
     if (DosOpenRead(f, name.view()) != DosOk) return;
+    std::string line;
     for (int lines = 0; lines < ChatWordLines && !DosEof(f); ++lines) {
-        std::string line;
         CheckIo(DosReadLine(f, line, ChatWordLineWidth), "read", name.view());
         AddChatWordLine(list, line);
     }

@@ -119,11 +119,10 @@ struct ColourTextOutput {
 
 ColourTextOutput keptColourText;
 
-// Expands colour text for both passes and keeps the result; null when the
-// text is no colour text (or, which its length rules out, expands into more
-// than one piece). Out of line: Print's own frame holds no pieces.
+// Expands colour text for both passes and keeps the result; null when it
+// expands (which its length rules out) into more than one piece. Out of
+// line: Print's own frame holds no pieces.
 [[gnu::noinline]] const ColourTextOutput* KeepColourText(const Str255& text) {
-    if (!IsColourText(text.view())) return nullptr;
     ColourTextOutput& kept = keptColourText;
     const Pieces screen = ExpandMacros(text, Pass::Screen);
     const Pieces capture = ExpandMacros(CaptureFilter(text), Pass::Capture);
@@ -141,14 +140,30 @@ ColourTextOutput keptColourText;
 const ColourTextOutput* ColourTextFor(const Str255& text) {
     const ColourTextOutput& kept = keptColourText;
     if (kept.valid && kept.emulation == DoorInfo.Emulation && kept.text == text.view()) return &kept;
-    return KeepColourText(text);
+    return IsColourText(text.view()) ? KeepColourText(text) : nullptr;
+}
+
+// The kept colour text's expansions with plain characters after them, in
+// one piece. Out of line, as the test below is not: only a text that is
+// printed so has its two texts in a frame.
+[[gnu::noinline]] void PrintAfterKeptColourText(std::string_view rest) {
+    const ColourTextOutput& kept = keptColourText;
+    Str255 screen = kept.screen;
+    screen += rest;
+    if (!DoorInfo.CaptureOn) {
+        PrintOnePiece(screen, {});
+        return;
+    }
+    Str255 capture = kept.capture;
+    capture += rest;
+    PrintOnePiece(screen, capture.view());
 }
 
 // A text of the kept colour text and plain characters after it (a chat's
 // prefix and the word that replaces a typed one), shorter than the capture
 // copy's steps: its expansion for either pass is the kept one and those
 // characters, in one piece when they fit. False for any other text.
-[[gnu::noinline]] bool PrintAfterColourText(const Str255& text) {
+bool PrintAfterColourText(const Str255& text) {
     const ColourTextOutput& kept = keptColourText;
     const std::string_view v = text.view();
     if (!kept.valid || !(kept.emulation == DoorInfo.Emulation) || v.size() > CaptureFilterSteps) return false;
@@ -157,15 +172,7 @@ const ColourTextOutput* ColourTextFor(const Str255& text) {
     if (!ExpandsToItself(rest) || kept.screen.size() + rest.size() >= ExpansionPieceLimit ||
         kept.capture.size() + rest.size() >= ExpansionPieceLimit)
         return false;
-    Str255 screen = kept.screen;
-    screen += rest;
-    if (!DoorInfo.CaptureOn) {
-        PrintOnePiece(screen, {});
-        return true;
-    }
-    Str255 capture = kept.capture;
-    capture += rest;
-    PrintOnePiece(screen, capture.view());
+    PrintAfterKeptColourText(rest);
     return true;
 }
 
