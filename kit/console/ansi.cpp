@@ -125,10 +125,9 @@ void CursorRightCmd(char final) {
     CrtGotoXY(std::min(Columns, CrtWhereX() + n), CrtWhereY());
 }
 
-void CursorLeftCmd(char final) {
-    int n = ReadCount(final);
-    CrtGotoXY(std::max(1, CrtWhereX() - n), CrtWhereY());
-}
+void CursorLeftBy(int n) { CrtGotoXY(std::max(1, CrtWhereX() - n), CrtWhereY()); }
+
+void CursorLeftCmd(char final) { CursorLeftBy(ReadCount(final)); }
 
 // Row and column as the caller's terminal counts them; a row beyond the
 // caller's page or a column beyond 80 is not followed.
@@ -402,6 +401,14 @@ void InterpretCopied(std::string_view rest) {
 
 void LocalAnsiText(const Str255& text) {
     if (!text.empty()) Interpret(text.view(), false);
+}
+
+// The whole sequence would leave nothing pending and take its count of at
+// most two digits as the command reads it.
+bool LocalAnsiCursorLeft(int n) {
+    if (!AnsiState.Pending.empty() || n < 0 || n >= 100) return false;
+    CursorLeftBy(n);
+    return true;
 }
 
 void LocalAnsiLine(const Str255& text) {

@@ -11,6 +11,11 @@ void ResetAnsiState();
 void LocalAnsiChar(unsigned char ch);
 void LocalAnsiText(const Str255& text);
 void LocalAnsiLine(const Str255& text);
+// What ESC "[" n "D" does through the emulation, carried out without the
+// bytes when nothing is pending: the kit's own moves (EraseLeft) need no
+// reading. False, and nothing done, when the bytes must go through
+// LocalAnsiText.
+bool LocalAnsiCursorLeft(int n);
 // One plain character at the cursor in the current colours (BS, TAB, CR,
 // LF act; BEL is silent).
 void LocalPutChar(unsigned char ch);

@@ -80,12 +80,18 @@ Str255 CursorSequence(int n, char final) {
     return seq;
 }
 
+// What one piece leaves for the capture file and the caller, once the
+// local screen has it.
+void CaptureAndSend(const Str255& screen, std::string_view capture) {
+    if (DoorInfo.CaptureOn) CaptureWrite(capture);
+    if (!DoorInfo.LocalMode) PortSend(screen);
+}
+
 // A text that goes out as one piece: the screen's, the capture file's
 // copy of it, and the caller's (the same as the screen's).
 void PrintOnePiece(const Str255& screen, std::string_view capture) {
     LocalAnsiText(screen);
-    if (DoorInfo.CaptureOn) CaptureWrite(capture);
-    if (!DoorInfo.LocalMode) PortSend(screen);
+    CaptureAndSend(screen, capture);
 }
 
 // A short text of whole colour codes only, with no "@", ":" or Ctrl-A for
@@ -278,9 +284,15 @@ void EraseLeft(std::uint8_t n) {
         blanks.Assign(std::string_view(blankLine).substr(0, n));
         keptWidth = n;
     }
-    Print(back);
+    // The move expands to itself: Print would give it everywhere as it
+    // is. The local screen carries it out without reading it.
+    const auto moveBack = [] {
+        if (!LocalAnsiCursorLeft(keptWidth)) LocalAnsiText(back);
+        CaptureAndSend(back, back.view());
+    };
+    moveBack();
     PrintRaw(blanks);
-    Print(back);
+    moveBack();
 }
 
 void PausePrompt() {

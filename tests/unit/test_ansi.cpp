@@ -236,6 +236,33 @@ TEST_F(LocalAnsi, SequenceSplitOverTexts) {
     EXPECT_TRUE(AnsiState.Pending.empty());
 }
 
+// The kit's own moves left are carried out without their bytes where the
+// emulation allows: the screen, the cursor and what is pending must come
+// out as the bytes would leave them, wherever the cursor stands and
+// whatever came before.
+TEST_F(LocalAnsi, MoveLeftWithoutTheBytesAsWithThem) {
+    const char* before[] = {"", "\x1b", "\x1b[", "\x1b[3", "\x1b[1;4"};
+    const int columns[] = {1, 2, 40, 80};
+    const int counts[] = {0, 1, 2, 39, 79, 99, 100, 255};
+    for (bool statusOn : {false, true})
+        for (const char* pending : before)
+            for (int x : columns)
+                for (int n : counts) {
+                    const std::string move = "\x1b[" + std::to_string(n) + "D";
+                    auto run = [&](bool direct) {
+                        Fresh(statusOn, 24);
+                        LocalAnsiText("\x1b[5;1Habc");
+                        CrtGotoXY(x, CrtWhereY());
+                        LocalAnsiText(pending);
+                        if (!direct || !LocalAnsiCursorLeft(n)) LocalAnsiText(move);
+                        return std::make_pair(Take(), AnsiState.Pending.str());
+                    };
+                    EXPECT_TRUE(run(true) == run(false))
+                        << "status line " << statusOn << ", pending \"" << pending + (pending[0] ? 1 : 0)
+                        << "\", column " << x << ", count " << n;
+                }
+}
+
 TEST_F(LocalAnsi, StateSurvivesScreenClearAndResetsOnRequest) {
     LocalAnsiText("\x1b[3;4H\x1b[s\x1b[44;33m\f");
     EXPECT_EQ(AnsiState.SavedRow, 3);
