@@ -166,12 +166,18 @@ Str255 ReadPlainLine(DosFile& f) {
 
 }  // namespace
 
+// The variants are tried in one text: a door looks for its banners at
+// every turn.
 Str255 ResolveDisplayName(const Str255& name, bool plain) {
     Str255 resolved = ApplyGroupRule(name, plain);
     if (HasExtension(resolved)) return resolved;
-    const Str255 pcb = resolved + ".PCB";
-    if (FileExists(pcb)) return pcb;
-    return resolved + "." + DoorInfo.Emulation;
+    const std::size_t base = resolved.size();
+    resolved += ".PCB";
+    if (FileExists(resolved)) return resolved;
+    resolved.Assign(resolved.view().substr(0, base));
+    resolved += '.';
+    resolved += DoorInfo.Emulation;
+    return resolved;
 }
 
 bool ShowDisplayFile(const Str255& name) {

@@ -41,7 +41,11 @@ Str255 StringTableName() {
 }  // namespace
 
 Str255 LanguageFile(std::string_view name) {
-    return Str255(LanguageDir(Config, DoorInfo.Language).view()) + "\\" + name;
+    Str255 file;
+    file.Assign(LanguageDir(Config, DoorInfo.Language).view());
+    file += '\\';
+    file += name;
+    return file;
 }
 
 int ReadRecordFile(std::string_view dosName, void* target, std::size_t size) {

@@ -140,9 +140,12 @@ struct KeptName {
 
 class KeptNames {
 public:
+    // dosName is never empty. Its last character is compared first: the
+    // variants of one name (a banner's) differ there.
     const KeptName* Find(std::string_view dosName, const char* drive) const {
         for (const KeptName& n : names_)
-            if (n.used && n.dosName == dosName && n.folders == folderChanges && n.listings == DosListingsChanges() &&
+            if (n.used && n.dosName.size() == dosName.size() && n.dosName.back() == dosName.back() &&
+                n.dosName == dosName && n.folders == folderChanges && n.listings == DosListingsChanges() &&
                 n.drive == drive)
                 return &n;
         return nullptr;
