@@ -51,14 +51,18 @@ int TextAreaRows() { return CrtWindowBottom() - CrtWindowTop() + 1; }
 // themselves, so they go to the screen as one plain run.
 void PutPlainRun(std::string_view run);
 
-// Shows the pending text and one more character (any character, through
-// LocalPutChar) as plain text and starts afresh. Kept out of line: its copy
-// would weigh on every caller's frame.
-[[gnu::noinline]] void FailSequence(char last) {
+// Shows the pending text as plain text and starts afresh. Kept out of line:
+// its copy would weigh on every caller's frame.
+[[gnu::noinline]] void ShowPendingAsText() {
     Str255 text;
     text.Assign(AnsiState.Pending.view());
     AnsiState.Pending.Clear();
     PutPlainRun(text.view());
+}
+
+// The same, and one more character (any character, through LocalPutChar).
+void FailSequence(char last) {
+    ShowPendingAsText();
     LocalPutChar(static_cast<unsigned char>(last));
 }
 
@@ -193,7 +197,7 @@ void ApplyAttribute(int value) {
 }
 
 void AttributesCmd(char final) {
-    if (AnsiState.Pending == "\x1b[") ResetColours();
+    if (AnsiState.Pending.size() == FirstParamPos - 1) ResetColours();  // ESC "[" alone
     for (int value = ReadParam(final); value != NoParam; value = ReadParam(final)) ApplyAttribute(value);
 }
 
@@ -312,7 +316,7 @@ void LocalAnsiChar(unsigned char ch) {
     } else if (ch == Esc) {
         if (pending.empty()) pending += static_cast<char>(Esc);
         else FailSequence(static_cast<char>(ch));
-    } else if (pending == "\x1b") {
+    } else if (pending.size() == 1) {  // ESC alone
         if (ch == '[') pending += '[';
         else FailSequence(static_cast<char>(ch));
     } else if (ch == '[') {
@@ -321,12 +325,7 @@ void LocalAnsiChar(unsigned char ch) {
         RunCommand(*command);
     } else if (IsDigit(static_cast<char>(ch)) || ch == ';') {
         pending += static_cast<char>(ch);
-        if (pending.size() > MaxPending) {
-            Str255 text;
-            text.Assign(pending.view());
-            pending.Clear();
-            PutPlainRun(text.view());
-        }
+        if (pending.size() > MaxPending) ShowPendingAsText();
     } else {
         FailSequence(static_cast<char>(ch));
     }
@@ -391,7 +390,8 @@ void Interpret(std::string_view v, bool copied) {
     }
 }
 
-void InterpretCopied(std::string_view rest) {
+// Out of line: the copy would weigh on the frame of every call of Interpret.
+[[gnu::noinline]] void InterpretCopied(std::string_view rest) {
     Str255 copy;
     copy.Assign(rest);
     Interpret(copy.view(), true);
@@ -413,6 +413,11 @@ bool LocalAnsiCursorLeft(int n) {
 
 void LocalAnsiLine(const Str255& text) {
     LocalAnsiText(text);
+    CrtWriteLn();
+}
+
+void LocalAnsiLineEnd() {
+    LocalAnsiChar('\r');
     CrtWriteLn();
 }
 

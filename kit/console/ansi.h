@@ -16,6 +16,9 @@ void LocalAnsiLine(const Str255& text);
 // reading. False, and nothing done, when the bytes must go through
 // LocalAnsiText.
 bool LocalAnsiCursorLeft(int n);
+// The line end of a printed line: a CR through the emulation (which ends a
+// pending sequence, as any character does), then the console's line end.
+void LocalAnsiLineEnd();
 // One plain character at the cursor in the current colours (BS, TAB, CR,
 // LF act; BEL is silent).
 void LocalPutChar(unsigned char ch);

@@ -194,7 +194,8 @@ void ApplyWidth(char letter, std::size_t n, ExpansionState& st) {
 
 // ":A" / ":B" + n + "@" pads or cuts the value of the macro just before it.
 // A malformed suffix shows its own characters and loses none of the text.
-void WidthSuffix(const Str255& text, ExpansionState& st) {
+// Out of line: its texts would weigh on the frame of every expansion.
+[[gnu::noinline]] void WidthSuffix(const Str255& text, ExpansionState& st) {
     const std::size_t colon = st.Pos;
     const char written = text.At(colon + 1);
     const char letter = Upper(written);

@@ -30,46 +30,39 @@ constexpr int CursorUpStep = 25;
 constexpr std::size_t CaptureFilterSteps = 79;
 constexpr std::size_t ColourCodeLength = 4;
 
-// One output's text for the local screen and the caller: the screen pass's
-// pieces, or, for a text that expands to itself, the caller's text as it is
-// (one scan decides that for both passes; nothing is copied).
-struct ScreenOutput {
-    explicit ScreenOutput(const Str255& text)
-        : plain(ExpandsToItself(text.view())),
-          pieces(plain ? Pieces{} : ExpandMacros(text, Pass::Screen)),
-          first(plain ? text : pieces.p[0]) {}
-    const bool plain;
-    const Pieces pieces;  // empty for a plain text
-    const Str255& first;
-};
-
-void ShowLocal(const ScreenOutput& out) {
-    LocalAnsiText(out.first);
-    LocalAnsiText(out.pieces.p[1]);
-    LocalAnsiText(out.pieces.p[2]);
+// A text that takes the expansion goes to the local screen and the caller
+// as the screen pass's pieces (a text that expands to itself goes as it is,
+// and none of these is made for it).
+void ShowLocal(const Pieces& screen) {
+    LocalAnsiText(screen.p[0]);
+    LocalAnsiText(screen.p[1]);
+    LocalAnsiText(screen.p[2]);
 }
 
-void SendPieces(const ScreenOutput& out) {
-    PortSend(out.first);
-    if (!out.pieces.p[1].empty()) PortSend(out.pieces.p[1]);
-    if (!out.pieces.p[2].empty()) PortSend(out.pieces.p[2]);
+void SendPieces(const Pieces& screen) {
+    PortSend(screen.p[0]);
+    if (!screen.p[1].empty()) PortSend(screen.p[1]);
+    if (!screen.p[2].empty()) PortSend(screen.p[2]);
 }
 
 // The capture file gets its own expansion of the filtered text, in which
 // the acting macros are held back; the first piece is always written (a
 // capture file that is not open is reported then), empty ones after it add
-// nothing. A text that expands to itself has no "@": its filtered copy is
-// its first 79 characters, which expand to themselves.
-void CapturePieces(const Str255& text, bool plain, void (*write)(std::string_view)) {
-    if (plain) {
-        write(text.view().substr(0, CaptureFilterSteps));
-        return;
-    }
+// nothing. Out of line: its texts would weigh on the frames of Print and
+// PrintLn while capture is off.
+[[gnu::noinline]] void CapturePieces(const Str255& text, void (*write)(std::string_view)) {
     const Pieces capture = ExpandMacros(CaptureFilter(text), Pass::Capture);
     write(capture.p[0].view());
     if (!capture.p[1].empty()) write(capture.p[1].view());
     if (!capture.p[2].empty()) write(capture.p[2].view());
 }
+
+// A text that expands to itself has no "@": its filtered copy is its first
+// 79 characters, which expand to themselves.
+std::string_view PlainCaptureCopy(const Str255& text) { return text.view().substr(0, CaptureFilterSteps); }
+
+// The caller's line end; no text before it.
+const Str255 NoText;
 
 // ESC "[" n final, n in plain decimal (a minus sign kept).
 Str255 CursorSequence(int n, char final) {
@@ -185,10 +178,23 @@ bool PrintAfterColourText(const Str255& text) {
 // A text that takes the expansion (none that expands to itself): the
 // screen's pieces and the capture file's made for it.
 [[gnu::noinline]] void PrintExpanded(const Str255& text) {
-    const ScreenOutput screen(text);
+    const Pieces screen = ExpandMacros(text, Pass::Screen);
     ShowLocal(screen);
-    if (DoorInfo.CaptureOn) CapturePieces(text, screen.plain, CaptureWrite);
+    if (DoorInfo.CaptureOn) CapturePieces(text, CaptureWrite);
     if (!DoorInfo.LocalMode) SendPieces(screen);
+}
+
+// The same for a line: a copy longer than one piece takes one line per
+// piece in the capture file.
+[[gnu::noinline]] void ShowExpandedLine(const Str255& text) {
+    const Pieces screen = ExpandMacros(text, Pass::Screen);
+    ShowLocal(screen);
+    LocalAnsiLineEnd();
+    if (DoorInfo.CaptureOn) CapturePieces(text, CaptureWriteLine);
+    if (!DoorInfo.LocalMode) {
+        SendPieces(screen);
+        PortSendLine(NoText);
+    }
 }
 
 }  // namespace
@@ -198,7 +204,7 @@ bool PrintAfterColourText(const Str255& text) {
 // others are expanded.
 void Print(const Str255& text) {
     if (ExpandsToItself(text.view())) {
-        PrintOnePiece(text, text.view().substr(0, CaptureFilterSteps));
+        PrintOnePiece(text, PlainCaptureCopy(text));
         return;
     }
     if (const ColourTextOutput* colour = ColourTextFor(text)) {
@@ -209,16 +215,19 @@ void Print(const Str255& text) {
     PrintExpanded(text);
 }
 
+// The text, then the line end: on the local screen a CR through the
+// emulation and the console's line end.
 void PrintLn(const Str255& text) {
-    const ScreenOutput screen(text);
-    ShowLocal(screen);
-    static const Str255 carriageReturn("\r");
-    LocalAnsiLine(carriageReturn);
-    // A copy longer than one piece takes one line per piece.
-    if (DoorInfo.CaptureOn) CapturePieces(text, screen.plain, CaptureWriteLine);
-    if (!DoorInfo.LocalMode) {
-        SendPieces(screen);
-        PortSendLine(Str255());
+    if (ExpandsToItself(text.view())) {
+        LocalAnsiText(text);
+        LocalAnsiLineEnd();
+        if (DoorInfo.CaptureOn) CaptureWriteLine(PlainCaptureCopy(text));
+        if (!DoorInfo.LocalMode) {
+            PortSend(text);
+            PortSendLine(NoText);
+        }
+    } else {
+        ShowExpandedLine(text);
     }
     ++Session->LinesShown;
     if (Session->LinesShown >= DoorInfo.PageLength && Session->PagePause) {
