@@ -76,57 +76,63 @@ bool StopRequested() {
     return true;
 }
 
-// Adds the bytes to the chunk, each followed by the test for a full chunk,
-// which is printed then.
-void AddEachChecked(Str255& chunk, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const std::size_t n = std::min(bytes.size(), ChunkMax - chunk.size());
-        chunk += bytes.substr(0, n);
-        bytes.remove_prefix(n);
+// Adds a run of bytes (no CR or line feed among them) to the chunk; a full
+// chunk is printed when one more byte comes for it.
+void AddRun(Str255& chunk, std::string_view run) {
+    while (!run.empty()) {
         if (chunk.size() == ChunkMax) {
             Print(chunk);
             chunk.Clear();
         }
+        const std::size_t n = std::min(run.size(), ChunkMax - chunk.size());
+        chunk += run.substr(0, n);
+        run.remove_prefix(n);
     }
 }
 
 // One line of a display file, printed in chunks: a new chunk starts at every
 // ESC and after 255 characters. The CR and LF of a line end are dropped
 // wherever they stand; the CR that ends this line is read by the next pass.
-// Byte by byte: while the next byte is not a CR or Ctrl-Z, the byte in hand
-// is added, the next one taken into the hand, and the chunk printed when
-// that one is an ESC or the chunk is full. The buffer's bytes are gone
-// through a block at a time: between line feeds and ESCs every byte is
-// added just before the next one is taken, so such a run is added at once.
+// Byte by byte: the line's first byte is taken whatever it is (the CR that
+// ended the line before, say); then, while the next byte is not a CR or
+// Ctrl-Z, it is taken: the chunk is printed first when the byte is an ESC
+// or the chunk is full, and the byte added unless it is a line feed. The
+// last chunk is printed at the end, empty or not. The buffer's bytes are
+// gone through a block at a time: a run up to the next CR, Ctrl-Z, line
+// feed or ESC is added at once (and an ESC with the run after it).
 void ShowDisplayLine(DosFile& f) {
     Str255 chunk;
-    unsigned char hand = 0;
-    if (DosReadByte(f, hand) != DosOk) return;
+    unsigned char first = 0;
+    if (DosReadByte(f, first) != DosOk) return;
+    if (first != Cr && first != Lf) chunk += static_cast<char>(first);
     for (std::string_view ahead = DosBuffered(f); !ahead.empty(); ahead = DosBuffered(f)) {
-        // The bytes before i hold no line end; the line ends at the first
-        // CR or Ctrl-Z from i on, or goes on past this buffer.
-        std::size_t i = 0;
-        while (i < ahead.size() && !EndsLine(static_cast<unsigned char>(ahead[i]))) {
-            if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
-            hand = static_cast<unsigned char>(ahead[i++]);
-            if (hand == Esc || chunk.size() == ChunkMax) {
+        // The run to add starts at from (an ESC that begins a chunk, or the
+        // byte after a line feed); the scan for its end at next.
+        std::size_t from = 0;
+        std::size_t next = 0;
+        bool ended = false;
+        for (;;) {
+            const std::size_t stop = LineOrRunEnd.FindFirst(ahead, next);
+            AddRun(chunk, ahead.substr(from, stop - from));
+            from = next = stop;
+            if (stop == ahead.size()) break;
+            const unsigned char b = static_cast<unsigned char>(ahead[stop]);
+            if (EndsLine(b)) {
+                ended = true;
+                break;
+            }
+            if (b == Esc || chunk.size() == ChunkMax) {
                 Print(chunk);
                 chunk.Clear();
             }
-            // The hand (no CR: it lies before the line's end) and the run after it.
-            const std::size_t run = LineOrRunEnd.FindFirst(ahead, i);
-            if (run > i && hand != Lf) {
-                AddEachChecked(chunk, ahead.substr(i - 1, run - i));
-                hand = static_cast<unsigned char>(ahead[run - 1]);
-                i = run;
-            }
+            next = stop + 1;
+            if (b != Esc) from = next;
         }
-        DosSkip(f, i);
-        if (i < ahead.size()) break;
+        DosSkip(f, from);
+        if (ended) break;
         // A line without an end in this buffer: the session may be over.
         EndIfCarrierGone();
     }
-    if (hand != Cr && hand != Lf) chunk += static_cast<char>(hand);
     Print(chunk);
     if (!AtFileEnd(f)) PrintLn(Str255());
 }
