@@ -3,39 +3,54 @@
 // packing pragmas and a field can be read wherever it sits.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 template <typename T>
 struct LittleEndian {
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
     std::uint8_t b[sizeof(T)];
 
     LittleEndian() { std::memset(b, 0, sizeof(T)); }
     LittleEndian(T v) { Store(v); }
 
+    // The field's bytes go into T's own bytes at once where the machine
+    // keeps the lowest byte first, else byte by byte; no loop either way.
     T Load() const {
-        std::uint64_t u = 0;
-        for (unsigned i = 0; i < sizeof(T); ++i) u |= std::uint64_t(b[i]) << (8 * i);
+        Word w;
+        if constexpr (std::endian::native == std::endian::little) std::memcpy(&w, b, sizeof(T));
+        else w = Assemble(std::make_index_sequence<sizeof(T)>{});
         T v;
-        if constexpr (sizeof(T) == 8) {
-            std::memcpy(&v, &u, 8);
-        } else {
-            using U = std::make_unsigned_t<std::conditional_t<std::is_floating_point_v<T>, std::int32_t, T>>;
-            U w = static_cast<U>(u);
-            std::memcpy(&v, &w, sizeof(T));
-        }
+        std::memcpy(&v, &w, sizeof(T));
         return v;
     }
     void Store(T v) {
-        std::uint64_t u = 0;
-        std::memcpy(&u, &v, sizeof(T));
-        for (unsigned i = 0; i < sizeof(T); ++i) b[i] = static_cast<std::uint8_t>(u >> (8 * i));
+        Word w;
+        std::memcpy(&w, &v, sizeof(T));
+        if constexpr (std::endian::native == std::endian::little) std::memcpy(b, &w, sizeof(T));
+        else Spread(w, std::make_index_sequence<sizeof(T)>{});
     }
     operator T() const { return Load(); }
     LittleEndian& operator=(T v) {
         Store(v);
         return *this;
+    }
+
+private:
+    // The unsigned integer of T's size (a real is read as its bits).
+    using Word = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                                    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+    template <std::size_t... I>
+    Word Assemble(std::index_sequence<I...>) const {
+        return static_cast<Word>(((Word(b[I]) << (8 * I)) | ...));
+    }
+    template <std::size_t... I>
+    void Spread(Word w, std::index_sequence<I...>) {
+        ((b[I] = static_cast<std::uint8_t>(w >> (8 * I))), ...);
     }
 };
 
