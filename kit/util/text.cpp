@@ -41,28 +41,55 @@ Str255 UpperCase(const Str255& text) {
     return r;
 }
 
-bool EqualsUpperCase(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    std::size_t i = 0;
-    // Eight characters at a time: the bytes "a" to "z" of the word (high bit
-    // clear, the low seven bits from 61h to 7Ah) lose 20h at once.
+namespace {
+
+// The bytes "a" to "z" of a word (high bit clear, the low seven bits from
+// 61h to 7Ah) lose 20h at once; every other byte stays.
+std::uint64_t FoldedWord(std::uint64_t t) {
     constexpr std::uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t t, u;
-        std::memcpy(&t, text.data() + i, 8);
-        std::memcpy(&u, upper.data() + i, 8);
-        const std::uint64_t low7 = t & ~Highs;
-        const std::uint64_t atLeastA = low7 + Ones * (0x80 - 'a');
-        const std::uint64_t beyondZ = low7 + Ones * (0x80 - 'z' - 1);
-        const std::uint64_t lower = atLeastA & ~beyondZ & ~t & Highs;
-        if (t - (lower >> 2) != u) return false;
+    const std::uint64_t low7 = t & ~Highs;
+    const std::uint64_t atLeastA = low7 + Ones * (0x80 - 'a');
+    const std::uint64_t beyondZ = low7 + Ones * (0x80 - 'z' - 1);
+    const std::uint64_t lower = atLeastA & ~beyondZ & ~t & Highs;
+    return t - (lower >> 2);
+}
+
+std::uint64_t Word8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Every byte of a text shorter than eight in one word, each at a place of
+// its own for the text's length: four to seven as two words of four that
+// overlap, one to three as the first, the middle and the last.
+std::uint64_t ShortWord(const char* p, std::size_t n) {
+    if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, sizeof head);
+        std::memcpy(&tail, p + n - 4, sizeof tail);
+        return head | std::uint64_t(tail) << 32;
     }
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c != upper[i]) return false;
+    if (n == 0) return 0;
+    return static_cast<unsigned char>(p[0]) | unsigned(static_cast<unsigned char>(p[n / 2])) << 8 |
+           unsigned(static_cast<unsigned char>(p[n - 1])) << 16;
+}
+
+}  // namespace
+
+// A word at a time: eight characters, the last word of a longer text
+// overlapping the one before it, a shorter text in one word.
+bool EqualsUpperCase(std::string_view text, std::string_view upper) {
+    const std::size_t n = text.size();
+    if (n != upper.size()) return false;
+    const char* t = text.data();
+    const char* u = upper.data();
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (FoldedWord(Word8(t + i)) != Word8(u + i)) return false;
+        return FoldedWord(Word8(t + n - 8)) == Word8(u + n - 8);
     }
-    return true;
+    return FoldedWord(ShortWord(t, n)) == ShortWord(u, n);
 }
 
 bool TextToLong(const Str255& text, std::int32_t& value) { return TextToLong(text.view(), value); }
