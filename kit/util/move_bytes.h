@@ -19,15 +19,21 @@
 [[gnu::always_inline]] inline void MoveBytes(void* to, const void* from, std::size_t n) {
     auto* d = static_cast<unsigned char*>(to);
     const auto* s = static_cast<const unsigned char*>(from);
-    if (n > 32) {
-        std::memmove(d, s, n);
-    } else if (n >= 16) {
-        unsigned char head[16], tail[16];
-        std::memcpy(head, s, 16);
-        std::memcpy(tail, s + n - 16, 16);
-        std::memcpy(d, head, 16);
-        std::memcpy(d + n - 16, tail, 16);
-    } else if (n >= 8) {
+    // The sizes split in two halves at eight first: two or three tests
+    // find any size's way.
+    if (n >= 8) {
+        if (n >= 16) {
+            if (n > 32) {
+                std::memmove(d, s, n);
+                return;
+            }
+            unsigned char head[16], tail[16];
+            std::memcpy(head, s, 16);
+            std::memcpy(tail, s + n - 16, 16);
+            std::memcpy(d, head, 16);
+            std::memcpy(d + n - 16, tail, 16);
+            return;
+        }
         std::uint64_t head, tail;
         std::memcpy(&head, s, 8);
         std::memcpy(&tail, s + n - 8, 8);
