@@ -87,18 +87,19 @@ std::size_t ParamAt = FirstParamPos - 1;
     if (p.size() <= ParamAt) return NoParam;
     const char* params = p.data() + ParamAt;
     const std::size_t left = p.size() - ParamAt;
-    // Only digits and ";" follow ESC "[", so a leading digit settles it.
-    if (!IsDigit(params[0])) {
-        if (std::none_of(params, params + left, IsDigit)) return NoParam;
-        if (params[0] == ';') ++ParamAt;
+    // Only digits and ";" follow ESC "[": a character that is no ";" is a
+    // digit, and a leading digit settles it.
+    if (params[0] == ';') {
+        if (std::string_view(params, left).find_first_not_of(';') == std::string_view::npos) return NoParam;
+        ++ParamAt;
         return 0;
     }
     // One or two digits; a third fails the sequence.
     static_assert(MaxParamDigits == 3);
     int value = params[0] - '0';
     std::size_t digits = 1;
-    if (left > 1 && IsDigit(params[1])) {
-        if (left > 2 && IsDigit(params[2])) {
+    if (left > 1 && params[1] != ';') {
+        if (left > 2 && params[2] != ';') {
             FailThreeDigits(final);
             return NoParam;
         }
@@ -335,11 +336,11 @@ namespace {
 
 constexpr ByteSet ParamCharacters = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ';'};
 
-// A whole well-formed sequence at the start of text: ESC "[", digits and
-// ";" (short enough that Pending would not overflow), and a final letter.
-// Its length, or 0 when the bytes must go one at a time.
+// A whole well-formed sequence at the start of text, which starts with an
+// ESC: "[", digits and ";" (short enough that Pending would not overflow),
+// and a final letter. Its length, or 0 when the bytes must go one at a time.
 std::size_t WholeSequence(std::string_view text) {
-    if (text.size() < 3 || static_cast<unsigned char>(text[0]) != Esc || text[1] != '[') return 0;
+    if (text.size() < 3 || text[1] != '[') return 0;
     // Pending takes at most MaxPending characters before the final letter.
     const std::size_t limit = std::min(text.size(), MaxPending + 1);
     std::size_t end = 2;
@@ -364,29 +365,42 @@ void InterpretCopied(std::string_view rest);
 void Interpret(std::string_view v, bool copied) {
     std::size_t i = 0;
     while (i < v.size()) {
-        std::size_t end = i;
-        std::size_t sequence = 0;
-        if (AnsiState.Pending.empty()) {
-            end = NotPlain.FindFirst(v, i);
-            if (end == i) sequence = WholeSequence(v.substr(i));
+        if (!AnsiState.Pending.empty()) {
+            // A sequence begun in an earlier call: its bytes go one at a time.
+            if (!copied) {
+                InterpretCopied(v.substr(i));
+                return;
+            }
+            LocalAnsiChar(static_cast<unsigned char>(v[i++]));
+            continue;
         }
-        const unsigned char final = sequence > 0 ? static_cast<unsigned char>(v[i + sequence - 1]) : 0;
-        if (end > i) {
+        const unsigned char c = static_cast<unsigned char>(v[i]);
+        if (!NotPlain.Has(c)) {
+            const std::size_t end = NotPlain.FindFirst(v, i + 1);
             PutPlainRun(v.substr(i, end - i));
             i = end;
-        } else if (sequence > 0 && (copied || final != 'J')) {
-            AnsiState.Pending.Assign(v.substr(i, sequence - 1));
-            RunCommand(*FindFinal(final));
-            i += sequence;
-        } else if (AnsiState.Pending.empty() && v[i] != Esc && v[i] != FormFeed) {
+            continue;
+        }
+        if (c == Esc) {
+            const std::size_t sequence = WholeSequence(v.substr(i));
+            const unsigned char final = sequence > 0 ? static_cast<unsigned char>(v[i + sequence - 1]) : 0;
+            if (sequence > 0 && (copied || final != 'J')) {
+                AnsiState.Pending.Assign(v.substr(i, sequence - 1));
+                RunCommand(*FindFinal(final));
+                i += sequence;
+                continue;
+            }
+        } else if (c != FormFeed) {
             // A control outside a sequence that does not clear the screen.
-            LocalPutChar(static_cast<unsigned char>(v[i++]));
-        } else if (!copied) {
+            LocalPutChar(c);
+            ++i;
+            continue;
+        }
+        if (!copied) {
             InterpretCopied(v.substr(i));
             return;
-        } else {
-            LocalAnsiChar(static_cast<unsigned char>(v[i++]));
         }
+        LocalAnsiChar(static_cast<unsigned char>(v[i++]));
     }
 }
 
