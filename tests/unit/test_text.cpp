@@ -132,11 +132,13 @@ TEST(TextHelpers, MoveBytesMovesAsMemmove) {
     }
 }
 
-// EqualsUpperCase folds eight characters at a time: every byte value, at
-// every place of texts on both sides of a word's length, must compare as
+// EqualsUpperCase folds a word of eight characters at a time, a text
+// shorter than eight in one word (of one to three bytes, or of two words of
+// four that overlap): every byte value, at every place of texts of each of
+// those lengths and on both sides of a word's length, must compare as
 // UpperCase folds it ("@" and "[" beside the letters, high bytes unfolded).
 TEST(TextHelpers, EqualsUpperCaseFoldsAsUpperCase) {
-    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u}) {
+    for (std::size_t length : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 16u, 17u}) {
         for (std::size_t at = 0; at < length; ++at) {
             for (int b = 0; b < 256; ++b) {
                 std::string text(length, 'q');
