@@ -4,6 +4,7 @@
 #include "kit/console/linechat.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -51,10 +52,19 @@ void SetLine(LineChatState& st, std::string_view text, std::string_view origin) 
     st.origin.Assign(origin);
 }
 
+// A whole line's worth of each writer's mark, for appending at once.
+template <char Origin>
+constexpr std::array<char, Str255::Capacity> Marks() {
+    std::array<char, Str255::Capacity> marks{};
+    marks.fill(Origin);
+    return marks;
+}
+constexpr std::array<char, Str255::Capacity> CallerMarks = Marks<FromCaller>(), SysopMarks = Marks<FromSysop>();
+
 void Append(LineChatState& st, std::string_view text, char origin) {
-    std::size_t n = std::min(Str255::Capacity - st.line.size(), text.size());
+    const std::size_t n = std::min(Str255::Capacity - st.line.size(), text.size());
     st.line += text;
-    for (std::size_t i = 0; i < n; ++i) st.origin += origin;
+    st.origin += std::string_view(origin == FromCaller ? CallerMarks.data() : SysopMarks.data(), n);
 }
 
 void DropLast(LineChatState& st, std::size_t n) {
