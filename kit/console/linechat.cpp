@@ -80,7 +80,7 @@ void DropLast(LineChatState& st, std::size_t n) {
 // frame of every key.
 [[gnu::noinline]] void WrapLine(LineChatState& st) {
     std::string_view line = st.line.view();
-    bool movable = !line.empty() && (!NthWord(st.line, 2).empty() || line.front() == ' ') && line.back() != ' ';
+    bool movable = !line.empty() && (!NthWordView(line, 2).empty() || line.front() == ' ') && line.back() != ' ';
     if (!movable) {
         NewLine();
         SetLine(st, {}, {});
