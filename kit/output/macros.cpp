@@ -216,31 +216,58 @@ struct FirstLetterIndex {
             next[i] = first[letter];
             first[letter] = static_cast<std::uint8_t>(i);
         }
+        // A name is found whatever the case of its first letter.
+        for (unsigned char letter = 'a'; letter <= 'z'; ++letter) first[letter] = first[letter - 'a' + 'A'];
     }
 };
 constexpr FirstLetterIndex NamesByFirstLetter;
 static_assert(std::size(MacroTable) < NoEntry);
 
+// Every name has two letters or more.
+constexpr bool NamesOfTwoLettersOrMore() {
+    for (const MacroEntry& entry : MacroTable)
+        if (entry.name.size() < 2) return false;
+    return true;
+}
+static_assert(NamesOfTwoLettersOrMore());
+
+// Each character as UpperCase folds it.
+struct UpperTable {
+    char of[256] = {};
+    constexpr UpperTable() {
+        for (int c = 0; c < 256; ++c) of[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+};
+constexpr UpperTable Folded;
+
+// The second letter is looked at first: most names with the text's first
+// letter fail there, at one test.
 bool NameAt(const Str255& text, std::size_t pos, std::string_view name) {
+    if (Folded.of[static_cast<unsigned char>(text.At(pos + 1))] != name[1]) return false;
     if (pos == 0 || pos - 1 + name.size() > text.size()) return false;
     return EqualsUpperCase(text.view().substr(pos - 1, name.size()), name);
+}
+
+// Carries out the macro found at pos. Out of line: only a macro found has
+// its call in a frame.
+[[gnu::noinline]] void Act(const MacroEntry& entry, const Str255& text, std::uint16_t pos, Pass pass,
+                           ExpansionState& st) {
+    st.Pos = static_cast<std::uint16_t>(pos + entry.name.size());
+    MacroCall call{text, static_cast<std::size_t>(pos) - 1, pass, st};
+    entry.act(call);
 }
 
 }  // namespace
 
 bool LookUpMacro(const Str255& text, std::uint16_t pos, Pass pass, ExpansionState& st) {
-    // Only the names with the text's first letter (folded) are tried, in
-    // the table's order.
-    char first = text.At(pos);
-    if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
-    for (std::uint8_t i = NamesByFirstLetter.first[static_cast<unsigned char>(first)]; i != NoEntry;
-         i = NamesByFirstLetter.next[i]) {
+    // Only the names with the text's first letter (either case) are tried,
+    // in the table's order.
+    const auto first = static_cast<unsigned char>(text.At(pos));
+    for (std::uint8_t i = NamesByFirstLetter.first[first]; i != NoEntry; i = NamesByFirstLetter.next[i]) {
         const MacroEntry& entry = MacroTable[i];
         if (entry.screenOnly && pass != Pass::Screen) continue;
         if (!NameAt(text, pos, entry.name)) continue;
-        st.Pos = static_cast<std::uint16_t>(pos + entry.name.size());
-        MacroCall call{text, static_cast<std::size_t>(pos) - 1, pass, st};
-        entry.act(call);
+        Act(entry, text, pos, pass, st);
         return true;
     }
     return false;
