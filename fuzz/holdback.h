@@ -8,24 +8,30 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 inline char FuzzFold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Ctrl-A and the first letter of each name (any case) become ".". A byte
 // equal to skipped between the letters does not part them: a display file's
 // listing drops the line feeds inside a line, so "PA" LF "USE" is a pause
 // there. Only the places that start like a name are compared further: this
-// runs over every byte of every input.
+// runs over every byte of every input, sixteen at a time where the
+// processor has SSE2 (a byte that is Ctrl-A or, with 20h set, a first
+// letter with 20h set is looked at as one at a time).
 inline void HoldBackWaits(std::string& s, std::initializer_list<std::string_view> names = {"PAUSE", "DELAY"},
                           int skipped = -1) {
     bool first[256] = {};
     for (std::string_view name : names) first[static_cast<unsigned char>(name[0])] = true;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto at = [&](std::size_t i) {
         if (s[i] == 1) {
             s[i] = '.';
-            continue;
+            return;
         }
         const char c = FuzzFold(s[i]);
-        if (!first[static_cast<unsigned char>(c)]) continue;
+        if (!first[static_cast<unsigned char>(c)]) return;
         for (std::string_view name : names) {
             if (name[0] != c || s.size() - i < name.size()) continue;
             std::size_t k = 1;
@@ -39,5 +45,26 @@ inline void HoldBackWaits(std::string& s, std::initializer_list<std::string_view
                 break;
             }
         }
+    };
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    constexpr std::size_t MaxLetters = 8;
+    __m128i letters[MaxLetters];
+    std::size_t count = 0;
+    bool wide = names.size() <= MaxLetters;
+    for (std::string_view name : names)
+        if (wide) letters[count++] = _mm_set1_epi8(static_cast<char>(name[0] | 0x20));
+    if (wide) {
+        const __m128i ctrlA = _mm_set1_epi8(1), bit5 = _mm_set1_epi8(0x20);
+        for (; i + 16 <= s.size(); i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+            const __m128i folded = _mm_or_si128(block, bit5);
+            __m128i hit = _mm_cmpeq_epi8(block, ctrlA);
+            for (std::size_t l = 0; l < count; ++l) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, letters[l]));
+            for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
+                at(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+        }
     }
+#endif
+    for (; i < s.size(); ++i) at(i);
 }
