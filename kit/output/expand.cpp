@@ -172,7 +172,7 @@ void Macro(const Str255& text, Pass pass, ExpansionState& st) {
 bool ParseWidth(std::string_view digits, std::size_t& n) {
     if (digits.empty()) return false;
     std::int32_t value = 0;
-    if (!TextToLong(Str255(digits), value)) return false;
+    if (!TextToLong(digits, value)) return false;
     if (value < 0 || value > 255) return false;
     n = static_cast<std::size_t>(value);
     return true;

@@ -207,11 +207,15 @@ void Print(const Str255& text) {
         PrintOnePiece(text, PlainCaptureCopy(text));
         return;
     }
-    if (const ColourTextOutput* colour = ColourTextFor(text)) {
-        PrintOnePiece(colour->screen, colour->capture.view());
-        return;
+    // A colour text, and the kept one with characters after it, begin with
+    // the "@" of a colour code; no other text is looked at for them.
+    if (text.At(1) == '@') {
+        if (const ColourTextOutput* colour = ColourTextFor(text)) {
+            PrintOnePiece(colour->screen, colour->capture.view());
+            return;
+        }
+        if (PrintAfterColourText(text)) return;
     }
-    if (PrintAfterColourText(text)) return;
     PrintExpanded(text);
 }
 
