@@ -58,7 +58,7 @@ constexpr ColourIndex ColourRows;
 
 const ColourRow& ColourRowFor(char digit) { return ColourTable[ColourRows.of[static_cast<unsigned char>(digit)]]; }
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) { return UpperChar(c); }
 
 bool AnsiCaller() {
     const std::string_view e = DoorInfo.Emulation.view();

@@ -231,19 +231,10 @@ constexpr bool NamesOfTwoLettersOrMore() {
 }
 static_assert(NamesOfTwoLettersOrMore());
 
-// Each character as UpperCase folds it.
-struct UpperTable {
-    char of[256] = {};
-    constexpr UpperTable() {
-        for (int c = 0; c < 256; ++c) of[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-};
-constexpr UpperTable Folded;
-
 // The second letter is looked at first: most names with the text's first
 // letter fail there, at one test.
 bool NameAt(const Str255& text, std::size_t pos, std::string_view name) {
-    if (Folded.of[static_cast<unsigned char>(text.At(pos + 1))] != name[1]) return false;
+    if (UpperChar(text.At(pos + 1)) != name[1]) return false;
     if (pos == 0 || pos - 1 + name.size() > text.size()) return false;
     return EqualsUpperCase(text.view().substr(pos - 1, name.size()), name);
 }

@@ -6,6 +6,16 @@
 #include "kit/util/counted.h"
 // The text with a..z folded to A..Z (other bytes unchanged).
 Str255 UpperCase(const Str255& text);
+// One character folded so, by a table: the scanners fold the characters
+// they look at without a test of their own.
+struct UpperCaseTable {
+    char of[256] = {};
+    constexpr UpperCaseTable() {
+        for (int c = 0; c < 256; ++c) of[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+};
+inline constexpr UpperCaseTable UpperCaseOf;
+inline char UpperChar(char c) { return UpperCaseOf.of[static_cast<unsigned char>(c)]; }
 // Whether text, folded to upper case as UpperCase does, equals upper; no
 // copy of either is made.
 bool EqualsUpperCase(std::string_view text, std::string_view upper);
