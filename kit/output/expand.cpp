@@ -239,13 +239,11 @@ bool IsWidthSuffix(const Str255& text, std::size_t pos) {
     return text.At(pos) == ':' && (next == 'A' || next == 'B');
 }
 
-// The next two look at an "@" at pos.
+// Looks at an "@" at pos followed by a "C" (either case).
 bool IsClearScreenCode(const Str255& text, std::size_t pos) {
     if (pos + ClsCodeLength - 1 > text.size()) return false;
-    return Upper(text.At(pos + 1)) == 'C' && EqualsUpperCase(text.view().substr(pos, 4), "CLS@");
+    return EqualsUpperCase(text.view().substr(pos, 4), "CLS@");
 }
-
-bool IsColourCode(const Str255& text, std::size_t pos) { return Upper(text.At(pos + 1)) == 'X'; }
 
 }  // namespace
 
@@ -263,8 +261,10 @@ Pieces ExpandMacros(const Str255& text, Pass pass) {
         const char c = text.At(pos);
         if (RunCharacter(c)) PlainRun(text, st);
         else if (c == '@') {
-            if (IsClearScreenCode(text, pos)) ClearScreenCode(st);
-            else if (IsColourCode(text, pos)) ColourCode(text, st);
+            // The character after the "@" tells @CLS@ and @X from a macro.
+            const char next = Upper(text.At(pos + 1));
+            if (next == 'C' && IsClearScreenCode(text, pos)) ClearScreenCode(st);
+            else if (next == 'X') ColourCode(text, st);
             else Macro(text, pass, st);
         } else if (IsWidthSuffix(text, pos)) WidthSuffix(text, st);
         else PlainCharacter(text, pass, st);
