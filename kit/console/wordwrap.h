@@ -29,8 +29,7 @@ template <std::size_t N>
 void FoldWatchedText(CountedString<N>& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char& c = text.ch[i];
-        if (c == '_') c = ' ';
-        else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = c == '_' ? ' ' : UpperChar(c);
     }
 }
 
