@@ -54,8 +54,12 @@ SECONDS ?= 20
 FUZZ_JOBS ?= $(JOBS)
 FUZZ_CC ?= clang-19
 FUZZ_CXX ?= clang++-19
+# The fuzz build is optimised at -O2: the kit's small helpers are inlined,
+# so their calls and stack frames (each a separate allocation under
+# AddressSanitizer) leave the path of every input. The sanitizers and the
+# coverage instrumentation are those of -O1, applied to the optimised code.
 fuzz:
-	@cmake -S . -B build-fuzz -DOLM_FUZZ=ON -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O1 -g1' >/dev/null
+	@cmake -S . -B build-fuzz -DOLM_FUZZ=ON -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O2 -g1' >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	@bash fuzz/run.sh build-fuzz $(SECONDS) $(FUZZ_JOBS)
 
