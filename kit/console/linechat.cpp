@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,7 +39,22 @@ struct LineChatState {
     ChatSpeaker speaker = ChatSpeaker::Sysop;
     ChatSpeaker previous = ChatSpeaker::Sysop;
     ChatWordList words;
+    // Per folded character, the entries whose watched text ends in it (bit
+    // i for entry i): only those can match a line that ends in it.
+    std::array<std::uint32_t, 256> endingIn{};
 };
+
+static_assert(ChatWordLines < 32, "one bit per entry of the list, and one past the last to shift by");
+
+// The entries by the last character of their watched text, which is upper
+// case (a typed character folds to it).
+void IndexWords(LineChatState& st) {
+    st.endingIn.fill(0);
+    for (int i = 0; i < st.words.count; ++i) {
+        const std::string_view from = st.words.entry[i].from.view();
+        if (!from.empty()) st.endingIn[static_cast<unsigned char>(from.back())] |= std::uint32_t{1} << i;
+    }
+}
 
 // A line end with nothing before it, from one empty text for the run: a
 // text made at each call would take 255 characters of every key's frame.
@@ -120,18 +137,19 @@ void DropLast(LineChatState& st, std::size_t n) {
 
 // The replacements, entry by entry in file order, each tested against the
 // line as the earlier ones left it. The watched texts are upper case: one
-// whose last character is not the line's, folded, cannot match.
+// whose last character is not the line's, folded, cannot match, so only
+// the entries after the last one tested that end in that character are
+// looked at (most keys have none).
 void ApplyReplacements(LineChatState& st) {
-    for (int i = 0; i < st.words.count; ++i) {
-        const ChatWord& w = st.words.entry[i];
-        std::size_t n = w.from.size();
-        std::string_view line = st.line.view();
-        if (n == 0 || n > line.size()) continue;
-        char last = line.back();
-        if (last >= 'a' && last <= 'z') last = static_cast<char>(last - 'a' + 'A');
-        if (last != w.from.view().back()) continue;
-        if (!EqualsUpperCase(line.substr(line.size() - n), w.from.view())) continue;
-        Replace(st, w, n);
+    for (int i = 0; !st.line.empty();) {
+        const std::uint32_t candidates =
+            st.endingIn[static_cast<unsigned char>(UpperChar(st.line.view().back()))] >> i << i;
+        if (candidates == 0) return;
+        i = std::countr_zero(candidates);
+        const ChatWord& w = st.words.entry[i++];
+        const std::size_t n = w.from.size();
+        const std::string_view line = st.line.view();
+        if (n <= line.size() && EqualsUpperCase(line.substr(line.size() - n), w.from.view())) Replace(st, w, n);
     }
 }
 
@@ -194,6 +212,7 @@ void LineChatWith(std::uint8_t mode, ChatInput (*read)(bool& ended)) {
     WriteNodeStatus(ChatNodeStatus, Str255());
     LineChatState st;
     LoadChatWordList(st.words);
+    IndexWords(st);
     DoorInfo.ChatRequest = false;
     DrawStatusLine();
     ForceChatLanguage();
