@@ -1,8 +1,8 @@
 // Fuzz target for the line chat's word list: the input is a WORDWRAP.CFG
-// and the keys the sysop types. The loaded list has at most 25 entries,
-// each watched text upper case without underscores and never empty, both
-// words within the 45-character line; then a line chat with that list
-// takes the keys (the replacements matched as they are typed, the line
+// and the keys the sysop types. The list the line chat reads has at most
+// 25 entries, each watched text upper case without underscores and never
+// empty, both words within the 45-character line; then the chat with that
+// list takes the keys (the replacements matched as they are typed, the line
 // wrapped) and ends at an ESC after them with the cursor on the screen.
 // The keys are handed to the chat one pass each, as its reader gives the
 // sysop's keys; the ESC after them comes through the chat's own reader and
@@ -145,16 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DosHoldFileContent(listName, list);
 
     FreshSession();
-    ChatWordList words;
-    LoadChatWordList(words);
-    CheckList(words);
 
     // Every key but ESC (the end) and 0 (the start of a sysop's function key)
     // is typed as it is.
     keys.erase(std::remove_if(keys.begin(), keys.end(), [](char c) { return c == char(Esc) || c == 0; }), keys.end());
     typing = keys;
     allTyped = false;
-    LineChatWith(1, TypeNextKey);
+    // The list the chat reads is checked before the first key.
+    LineChatWith(1, TypeNextKey, CheckList);
     Check(allTyped && typing.empty());
     Check(CrtWhereX() >= 1 && CrtWhereX() <= 80 && CrtWhereY() >= 1 && CrtWhereY() <= 25);
     return 0;

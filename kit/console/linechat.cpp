@@ -207,12 +207,13 @@ ChatInput ReadLineChatInput(bool& ended) {
     return in;
 }
 
-void LineChatWith(std::uint8_t mode, ChatInput (*read)(bool& ended)) {
+void LineChatWith(std::uint8_t mode, ChatInput (*read)(bool& ended), void (*loaded)(const ChatWordList&)) {
     WriteLog("Sysop started linechat.");
     WriteNodeStatus(ChatNodeStatus, Str255());
     LineChatState st;
     LoadChatWordList(st.words);
     IndexWords(st);
+    if (loaded) loaded(st.words);
     DoorInfo.ChatRequest = false;
     DrawStatusLine();
     ForceChatLanguage();

@@ -7,9 +7,11 @@
 #include <cstdint>
 
 #include "kit/console/chat.h"
+#include "kit/console/wordwrap.h"
 
 // The line chat's own reader: a local key through the chat key reader (the
 // sysop's keys carried out, ESC ends the chat), then a byte from the caller.
 ChatInput ReadLineChatInput(bool& ended);
-// LineChat(mode) with read taking each pass's input.
-void LineChatWith(std::uint8_t mode, ChatInput (*read)(bool& ended));
+// LineChat(mode) with read taking each pass's input; loaded, when given,
+// is shown the word list the chat has read, before the first pass.
+void LineChatWith(std::uint8_t mode, ChatInput (*read)(bool& ended), void (*loaded)(const ChatWordList&) = nullptr);
