@@ -28,17 +28,22 @@ void Reset(DosFile& f) {
 
 int Open(DosFile& f, std::string_view dosName, int flags, bool forCreate) {
     if (DosIsOpen(f)) DosClose(f);
-    f.name = std::string(dosName);
+    f.name.clear();
     // The host path is needed only while opening: one buffer serves every
-    // open of the run.
+    // open of the run. The name is kept for an open file only (a door looks
+    // for missing banners at every turn).
     static std::string host;
     int err = DosHostPath(dosName, host, forCreate);
     if (err) return err;
-    if ((flags & O_ACCMODE) == O_RDONLY && DosOpenHeld(f, host)) return DosOk;
+    if ((flags & O_ACCMODE) == O_RDONLY && DosOpenHeld(f, host)) {
+        f.name.assign(dosName);
+        return DosOk;
+    }
     int fd;
     err = DosOpenHostFile(host, flags, fd);
     if (err == DosFileNotFound && DosHostPathAgain(dosName, host, forCreate)) err = DosOpenHostFile(host, flags, fd);
     if (err) return err;
+    f.name.assign(dosName);
     f.fd = fd;
     f.pos = f.end = 0;
     f.atEof = false;
