@@ -173,6 +173,38 @@ TEST_F(LineChatTest, WordListFile) {
     EXPECT_EQ(list.count, 0);
 }
 
+// Entries are tried in file order, each against the line as the earlier
+// ones left it: a later entry sees an earlier one's replacement, an earlier
+// one never sees a later one's, and entries with the same last character
+// are all tried.
+TEST_F(LineChatTest, ReplacementsInFileOrder) {
+    tree.WriteFile(tree.text + "/WORDWRAP.CFG",
+                   "Q r\r\n"       // never sees what the entries below make
+                   "A xb\r\n"      // a -> xb
+                   "XB yq\r\n"     // and then xb -> yq
+                   "ZZB no\r\n"    // ends in B as well, does not match
+                   "YQ done\r\n"   // and yq -> done
+                   "MQ mq!\r\n");  // comes too late for a line the first entry takes
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string row1;
+    } cases[] = {
+        {"a chain of three", "a", "done"},
+        {"the first entry", "q", "r"},
+        {"an earlier entry with the same last character first", "mq", "mr"},
+        {"a later entry with the same last character", "zzb", "no"},
+        {"no entry ends in it", "abc", "donebc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line->received.clear();
+        Sysop(c.keys);
+        Chat();
+        EXPECT_EQ(Shown()->RowUtf8(1), c.row1);
+    }
+}
+
 TEST_F(LineChatTest, NoWordListFileMeansNoReplacements) {
     std::remove((tree.text + "/WORDWRAP.CFG").c_str());
     Sysop("btw");
