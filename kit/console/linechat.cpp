@@ -84,10 +84,18 @@ void Append(LineChatState& st, std::string_view text, char origin) {
     st.origin += std::string_view(origin == FromCaller ? CallerMarks.data() : SysopMarks.data(), n);
 }
 
+// One typed character and its writer's mark (both cut at the capacity, as
+// the line and its marks are always of one length).
+void Append(LineChatState& st, unsigned char ch, char origin) {
+    st.line += static_cast<char>(ch);
+    st.origin += origin;
+}
+
+// The line and its marks cut to their first characters; what lies beyond
+// is left as it is (see SetLine).
 void DropLast(LineChatState& st, std::size_t n) {
-    std::size_t keep = st.line.size() > n ? st.line.size() - n : 0;
-    st.line.Truncate(keep);
-    st.origin.Truncate(keep);
+    const std::size_t keep = st.line.size() > n ? st.line.size() - n : 0;
+    st.line.len = st.origin.len = static_cast<std::uint8_t>(keep);
 }
 
 // Word wrap: the line's last word moves to a new line when the line holds
@@ -155,8 +163,7 @@ void ApplyReplacements(LineChatState& st) {
 
 void Type(LineChatState& st, unsigned char ch) {
     ShowChatChar(st.prefix, ch);
-    Append(st, std::string_view(reinterpret_cast<const char*>(&ch), 1),
-           st.speaker == ChatSpeaker::Caller ? FromCaller : FromSysop);
+    Append(st, ch, st.speaker == ChatSpeaker::Caller ? FromCaller : FromSysop);
     ++st.column;
     ApplyReplacements(st);
 }
