@@ -47,10 +47,13 @@ bool HasExtension(const Str255& name) {
 
 // A name ending in "ALL" may have a variant for the caller's access group.
 // Display files prefer the group's variant, plain files the general one.
+bool HasGroupSuffix(std::string_view v) {
+    return v.size() >= GroupSuffix.size() && EqualsUpperCase(v.substr(v.size() - GroupSuffix.size()), GroupSuffix);
+}
+
 Str255 ApplyGroupRule(const Str255& name, bool plain) {
     const std::string_view v = name.view();
-    if (v.size() < GroupSuffix.size()) return name;
-    if (!EqualsUpperCase(v.substr(v.size() - GroupSuffix.size()), GroupSuffix)) return name;
+    if (!HasGroupSuffix(v)) return name;
     const Str255 base = Str255(v.substr(0, v.size() - GroupSuffix.size())) + DoorInfo.AccessGroup;
     if (plain) return AnyVariant(name) ? name : base;
     return AnyVariant(base) ? base : name;
@@ -186,9 +189,26 @@ Str255 ResolveDisplayName(const Str255& name, bool plain) {
     return resolved;
 }
 
+namespace {
+
+// A name without an extension and without the group rule whose two
+// variants (.PCB and the caller's emulation) the name lookup found missing
+// the last time, and still finds so with one look at their folder: the
+// banners a door looks for at every turn are mostly missing.
+bool VariantsKnownMissing(const Str255& name) {
+    if (HasExtension(name) || HasGroupSuffix(name.view())) return false;
+    const Str255 pcb = name + ".PCB";
+    Str255 other = name + ".";
+    other += DoorInfo.Emulation;
+    return DosNamesKnownMissing({pcb.view(), other.view()});
+}
+
+}  // namespace
+
 bool ShowDisplayFile(const Str255& name) {
     DosFile f;
-    const bool opened = DosOpenRead(f, ResolveDisplayName(name, false).view()) == DosOk;
+    const bool opened =
+        !VariantsKnownMissing(name) && DosOpenRead(f, ResolveDisplayName(name, false).view()) == DosOk;
     if (opened) {
         while (ListingGoesOn(f)) {
             ShowDisplayLine(f);
@@ -203,7 +223,8 @@ bool ShowDisplayFile(const Str255& name) {
 
 bool ShowPlainFile(const Str255& name) {
     DosFile f;
-    const bool opened = DosOpenRead(f, ResolveDisplayName(name, true).view()) == DosOk;
+    const bool opened =
+        !VariantsKnownMissing(name) && DosOpenRead(f, ResolveDisplayName(name, true).view()) == DosOk;
     if (opened) {
         while (ListingGoesOn(f)) {
             PrintRawLn(ReadPlainLine(f));

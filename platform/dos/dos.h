@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ bool DosDriveSetup(std::string& error);
 // without TAVERN_DRIVE_C); empty when the name has no drive letter or its
 // drive is set.
 std::string DosUnsetDriveSetting(std::string_view dosName);
+// Whether every one of the names (plain names of one folder, none empty)
+// is missing as the name lookup last found it, with one look at their
+// folder's modification time for all of them: a door looks for each of
+// its missing banners in every variant at every turn. False when that
+// cannot tell (a name not yet looked up, another folder, a folder that
+// changed), so that the caller looks the names up as it would.
+bool DosNamesKnownMissing(std::initializer_list<std::string_view> dosNames);
 // Forgets the folders and folder listings the name lookup has kept: a run
 // starts with none.
 void DosForgetFolders();

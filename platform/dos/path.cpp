@@ -281,6 +281,17 @@ int DosHostPath(std::string_view dosName, std::string& hostPath, bool forCreate)
     return DosOk;
 }
 
+bool DosNamesKnownMissing(std::initializer_list<std::string_view> dosNames) {
+    const std::string* folder = nullptr;
+    for (const std::string_view name : dosNames) {
+        if (name.empty()) return false;
+        const KeptName* n = missingNames.Find(name, DriveSetting(name));
+        if (!n || (folder && n->path != *folder)) return false;
+        folder = &n->path;
+    }
+    return folder && DosListingUnchanged(*folder);
+}
+
 bool DosHostPathAgain(std::string_view dosName, std::string& hostPath, bool forCreate) {
     const std::string before = hostPath;
     DosListingsForget();

@@ -1,6 +1,10 @@
 // Display files: which variant a name resolves to, how a file's bytes reach
 // the caller, page pausing inside a file and the end steps.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <filesystem>
@@ -224,6 +228,37 @@ TEST_F(DisplayFiles, FilesThatComeAndGoBetweenListings) {
             if (step.file && step.content) File(step.file, step.content);
             else if (step.file) fs::remove(folder + "/" + step.file);
             EXPECT_EQ(shown("NEW", plain), step.shown) << "after " << (step.file ? step.file : "nothing");
+        }
+    }
+}
+
+// A banner missing in both its variants from a quiet folder is answered
+// with one look at that folder: whichever variant comes is shown at the
+// next listing, and again once the folder is quiet with it.
+TEST_F(DisplayFiles, MissingBannersOfAQuietFolderAreShownWhenTheyCome) {
+    DoorInfo.Emulation.Set("ANS");
+    const auto settle = [&] {
+        const timespec t{time(nullptr) - 60, 0};
+        const timespec times[2] = {t, t};
+        ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    };
+    const auto shown = [&](bool plain) {
+        Fresh();
+        const bool opened = plain ? ShowPlainFile(Name("QUIET")) : ShowDisplayFile(Name("QUIET"));
+        std::string got = Received();
+        if (plain && got.size() >= 2) got.resize(got.size() - 2);
+        return opened ? got : std::string("(none)");
+    };
+    for (const bool plain : {false, true}) {
+        for (const char* file : {"QUIET.ANS", "QUIET.PCB", "quiet.ans"}) {
+            SCOPED_TRACE(std::string(plain ? "plain file " : "display file ") + file);
+            Folder(std::string("quiet/") + (plain ? "plain-" : "display-") + file);
+            settle();
+            for (int look = 0; look < 3; ++look) EXPECT_EQ(shown(plain), "(none)");
+            File(file, "here");
+            EXPECT_EQ(shown(plain), "here");
+            settle();
+            EXPECT_EQ(shown(plain), "here");
         }
     }
 }
