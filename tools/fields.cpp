@@ -168,6 +168,12 @@ const Field* RecordKind::Find(std::string_view name) const {
     return it == byName.end() ? nullptr : &fields[it->second];
 }
 
+const Field* RecordKind::FindAfter(std::string_view name, const Field* previous) const {
+    const std::size_t next = previous ? static_cast<std::size_t>(previous - fields.data()) + 1 : 0;
+    if (next < fields.size() && fields[next].name == name) return &fields[next];
+    return Find(name);
+}
+
 std::size_t Field::Width() const {
     switch (type) {
     case FieldType::Byte:

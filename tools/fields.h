@@ -37,6 +37,10 @@ struct RecordKind {
     // The field of that name, in any case of its ASCII letters; nullptr
     // when there is none.
     const Field* Find(std::string_view name) const;
+    // The same, trying first the field after previous (null: the first
+    // field) under exactly that name: a file the record tool printed names
+    // its fields in order, as they are written.
+    const Field* FindAfter(std::string_view name, const Field* previous) const;
 
     // Each field's position in fields, by its name in upper case; built
     // once with the table.

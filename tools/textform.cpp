@@ -46,6 +46,55 @@ void AppendHex(std::string& out, const char (&lead)[N], std::uint8_t b) {
     out.append(text, N + 1);
 }
 
+// Runs of characters that stand for themselves, found eight bytes at a
+// time: the texts of a record are mostly plain ASCII, and a test per byte
+// costs more than the copy. Each word test is exact; the bytes after the
+// last whole word are tested one at a time.
+constexpr std::uint64_t EachByte = 0x0101010101010101ULL;
+constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
+
+// Whether a byte of w is zero.
+constexpr bool AnyZeroByte(std::uint64_t w) { return ((w - EachByte) & ~w & HighBits) != 0; }
+
+std::uint64_t WordAt(std::string_view s, std::size_t i) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, sizeof w);
+    return w;
+}
+
+// The end of the run from `from` of ASCII characters other than the
+// backslash, at most `to`.
+std::size_t AsciiRunEnd(std::string_view s, std::size_t from, std::size_t to) {
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        const std::uint64_t w = WordAt(s, i);
+        if ((w & HighBits) != 0 || AnyZeroByte(w ^ ('\\' * EachByte))) break;
+    }
+    while (i < to && static_cast<unsigned char>(s[i]) < 0x80 && s[i] != '\\') ++i;
+    return i;
+}
+
+// The same for the printable ASCII characters, blank to "~", other than the
+// backslash.
+std::size_t PrintableRunEnd(std::string_view s, std::size_t from, std::size_t to) {
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        const std::uint64_t w = WordAt(s, i);
+        // A byte below 20h, or above 7Eh (one added to its low seven bits
+        // carries into the high bit, or that bit is set already), or a
+        // backslash.
+        const bool below = ((w - 0x20 * EachByte) & ~w & HighBits) != 0;
+        const bool above = ((((w & ~HighBits) + EachByte) | w) & HighBits) != 0;
+        if (below || above || AnyZeroByte(w ^ ('\\' * EachByte))) break;
+    }
+    while (i < to) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x20 || b > 0x7E || b == '\\') break;
+        ++i;
+    }
+    return i;
+}
+
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -308,6 +357,7 @@ bool ReadLines(const RecordKind& kind, std::string_view text, std::vector<Assign
     int lineNo = 0;
     std::size_t pos = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;  // a byte-order mark some editors write
+    const Field* previous = nullptr;  // the last field named
     while (pos < text.size()) {
         std::size_t eol = text.find('\n', pos);
         std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
@@ -341,8 +391,10 @@ bool ReadLines(const RecordKind& kind, std::string_view text, std::vector<Assign
         a.value = value;
         if (RawOffset(name, a.rawOffset)) {
             a.raw = true;
-        } else if (!(a.field = kind.Find(name))) {
+        } else if (!(a.field = kind.FindAfter(name, previous))) {
             return Fail(error, lineNo, name, UnknownField(kind, name));
+        } else {
+            previous = a.field;
         }
         out.push_back(a);
     }
@@ -366,8 +418,7 @@ bool DecodeTextValue(std::string_view value, std::string& cp437, std::string& pr
         // ASCII outside a sequence stands for itself: a run of it is copied
         // at once.
         if (b < 0x80 && b != '\\' && dec.need == 0) {
-            std::size_t end = i + 1;
-            while (end < value.size() && static_cast<unsigned char>(value[end]) < 0x80 && value[end] != '\\') ++end;
+            const std::size_t end = AsciiRunEnd(value, i + 1, value.size());
             cp437.append(value.data() + i, end - i);
             i = end - 1;
             continue;
@@ -429,6 +480,16 @@ void AppendEncoded(std::string& out, std::string_view s) {
     };
     out.reserve(out.size() + s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
+        // Between the first and the last character that is not a blank,
+        // printable ASCII stands for itself: a run of it is copied at once.
+        if (first != std::string_view::npos && i >= first && i <= last) {
+            const std::size_t end = PrintableRunEnd(s, i, last + 1);
+            if (end > i) {
+                out.append(s.data() + i, end - i);
+                i = end - 1;
+                continue;
+            }
+        }
         auto b = static_cast<unsigned char>(s[i]);
         if (b == '\\') {
             // A backslash stands for itself unless what follows would make it
