@@ -23,6 +23,8 @@
 namespace {
 
 std::string fileName;
+// Its name as the listing calls take it, made once.
+Str255 listedName;
 
 void SetUpOnce() {
     static bool done = false;
@@ -35,6 +37,7 @@ void SetUpOnce() {
     Session->ScreenLines = 25;
     Config.Lines25 = 1;
     fileName = FuzzTempFolder("fuzzdisplay") + "/F.PCB";
+    listedName = Str255(fileName);
     std::ofstream(fileName, std::ios::binary);
     FuzzSettleTempFolders();
     DoorInfo.LocalMode = 1;
@@ -64,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Session->PagePause = 0;
     Session->AbortDisplay = 0;
     Session->DisplayFilesOff = 0;
-    ShowDisplayFile(Str255(fileName));
+    ShowDisplayFile(listedName);
     Session->PagePause = 0;
-    ShowPlainFile(Str255(fileName));
+    ShowPlainFile(listedName);
     // The next input starts on a fresh screen, and what this one left in
     // the screen's memory is freed within it (so that the leak check only
     // runs for real leaks).

@@ -84,8 +84,13 @@ bool CarrierGone() {
     return Config.ComBaud != 0 && !PortCarrier() && !DoorInfo.LocalMode && Session->CarrierWatch;
 }
 
+namespace {
+// Out of line: its text would weigh on the frame of every check.
+[[noreturn, gnu::noinline, gnu::cold]] void CloseOnLostCarrier() { CloseDoor(0, "Lost carrier", true); }
+}  // namespace
+
 void EndIfCarrierGone() {
-    if (CarrierGone()) CloseDoor(0, "Lost carrier", true);
+    if (CarrierGone()) CloseOnLostCarrier();
 }
 
 // True when a local key is waiting; the key stays in the keyboard queue.

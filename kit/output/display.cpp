@@ -67,9 +67,10 @@ bool AtFileEnd(DosFile& f) {
 // A lost carrier or a requested end stops a listing at its next line (or
 // after a buffer of a line without an end) and ends the session as
 // the next wait would: a huge file never outlasts a hang-up or SIGTERM.
-bool ListingGoesOn(DosFile& f) {
+// moreInFile: the file holds more than a Ctrl-Z.
+bool ListingGoesOn(bool moreInFile) {
     EndIfCarrierGone();
-    return !AtFileEnd(f) && !Session->DisplayFilesOff;
+    return moreInFile && !Session->DisplayFilesOff;
 }
 
 // The caller's "N" at a more prompt stops the listing after this line.
@@ -80,16 +81,19 @@ bool StopRequested() {
 }
 
 // Adds a run of bytes (no CR or line feed among them) to the chunk; a full
-// chunk is printed when one more byte comes for it.
+// chunk is printed when one more byte comes for it. A run that fits (the
+// most of them) is added at one test.
 void AddRun(Str255& chunk, std::string_view run) {
-    while (!run.empty()) {
-        if (chunk.size() == ChunkMax) {
-            Print(chunk);
-            chunk.Clear();
+    for (;;) {
+        const std::size_t room = ChunkMax - chunk.size();
+        if (run.size() <= room) {
+            chunk += run;
+            return;
         }
-        const std::size_t n = std::min(run.size(), ChunkMax - chunk.size());
-        chunk += run.substr(0, n);
-        run.remove_prefix(n);
+        chunk += std::string_view(run.data(), room);
+        Print(chunk);
+        chunk.Clear();
+        run.remove_prefix(room);
     }
 }
 
@@ -103,10 +107,11 @@ void AddRun(Str255& chunk, std::string_view run) {
 // last chunk is printed at the end, empty or not. The buffer's bytes are
 // gone through a block at a time: a run up to the next CR, Ctrl-Z, line
 // feed or ESC is added at once (and an ESC with the run after it).
-void ShowDisplayLine(DosFile& f) {
+// Whether the file goes on after the line (more than a Ctrl-Z in it).
+bool ShowDisplayLine(DosFile& f) {
     Str255 chunk;
     unsigned char first = 0;
-    if (DosReadByte(f, first) != DosOk) return;
+    if (DosReadByte(f, first) != DosOk) return !AtFileEnd(f);
     if (first != Cr && first != Lf) chunk += static_cast<char>(first);
     for (std::string_view ahead = DosBuffered(f); !ahead.empty(); ahead = DosBuffered(f)) {
         // The run to add starts at from (an ESC that begins a chunk, or the
@@ -116,7 +121,7 @@ void ShowDisplayLine(DosFile& f) {
         bool ended = false;
         for (;;) {
             const std::size_t stop = LineOrRunEnd.FindFirst(ahead, next);
-            AddRun(chunk, ahead.substr(from, stop - from));
+            AddRun(chunk, std::string_view(ahead.data() + from, stop - from));
             from = next = stop;
             if (stop == ahead.size()) break;
             const unsigned char b = static_cast<unsigned char>(ahead[stop]);
@@ -137,7 +142,9 @@ void ShowDisplayLine(DosFile& f) {
         EndIfCarrierGone();
     }
     Print(chunk);
-    if (!AtFileEnd(f)) PrintLn(Str255());
+    const bool more = !AtFileEnd(f);
+    if (more) PrintLn(Str255());
+    return more;
 }
 
 // A text line up to CR LF or a lone LF; beyond 255 characters the rest of
@@ -151,7 +158,7 @@ Str255 ReadPlainLine(DosFile& f) {
     Str255 line;
     for (std::string_view ahead = DosBuffered(f); !ahead.empty(); ahead = DosBuffered(f)) {
         const std::size_t stop = PlainLineStop.FindFirst(ahead);
-        line += ahead.substr(0, stop);
+        line += std::string_view(ahead.data(), stop);
         if (stop == ahead.size()) {
             DosSkip(f, stop);
             continue;
@@ -210,8 +217,11 @@ bool ShowDisplayFile(const Str255& name) {
     const bool opened =
         !VariantsKnownMissing(name) && DosOpenRead(f, ResolveDisplayName(name, false).view()) == DosOk;
     if (opened) {
-        while (ListingGoesOn(f)) {
-            ShowDisplayLine(f);
+        // The end of the file is looked for once a line: after it, where
+        // its line end is decided.
+        bool more = !AtFileEnd(f);
+        while (ListingGoesOn(more)) {
+            more = ShowDisplayLine(f);
             if (StopRequested()) break;
         }
         DosClose(f);
@@ -226,7 +236,7 @@ bool ShowPlainFile(const Str255& name) {
     const bool opened =
         !VariantsKnownMissing(name) && DosOpenRead(f, ResolveDisplayName(name, true).view()) == DosOk;
     if (opened) {
-        while (ListingGoesOn(f)) {
+        while (ListingGoesOn(!AtFileEnd(f))) {
             PrintRawLn(ReadPlainLine(f));
             if (StopRequested()) break;
         }

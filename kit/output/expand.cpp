@@ -110,20 +110,20 @@ bool RunCharacter(char c) { return !NotInRun.Has(static_cast<unsigned char>(c));
 void PlainRun(const Str255& text, ExpansionState& st) {
     const std::string_view v = text.view();
     const std::size_t end = NotInRun.FindFirst(v, st.Pos);
-    std::size_t from = st.Pos - 1;
-    while (from < end) {
+    const char* from = v.data() + st.Pos - 1;
+    std::size_t left = end - (st.Pos - 1);
+    // The first two pieces hold at most 254 characters each (no addition
+    // brings them further); the run goes on into the next piece where it
+    // does not fit, and the third takes the rest.
+    for (; st.Piece < 2; ++st.Piece) {
         Str255& piece = st.out.p[st.Piece];
-        std::size_t room = end - from;
-        if (st.Piece < 2) {
-            if (piece.size() + 1 >= PieceLimit) {
-                ++st.Piece;
-                continue;
-            }
-            room = std::min(room, PieceLimit - 1 - piece.size());
-        }
-        piece += v.substr(from, room);
+        const std::size_t room = PieceLimit - 1 - piece.size();
+        if (left <= room) break;
+        piece += std::string_view(from, room);
         from += room;
+        left -= room;
     }
+    st.out.p[st.Piece] += std::string_view(from, left);
     st.Width = 0;
     st.AfterMacro = false;
     st.Pos = static_cast<std::uint16_t>(end + 1);

@@ -231,10 +231,11 @@ constexpr bool NamesOfTwoLettersOrMore() {
 }
 static_assert(NamesOfTwoLettersOrMore());
 
-// The second letter is looked at first: most names with the text's first
-// letter fail there, at one test.
-bool NameAt(const Str255& text, std::size_t pos, std::string_view name) {
-    if (UpperChar(text.At(pos + 1)) != name[1]) return false;
+// The second letter (the text's, folded once for every name tried) is
+// looked at first: most names with the text's first letter fail there, at
+// one test.
+bool NameAt(const Str255& text, std::size_t pos, char second, std::string_view name) {
+    if (second != name[1]) return false;
     if (pos == 0 || pos - 1 + name.size() > text.size()) return false;
     return EqualsUpperCase(text.view().substr(pos - 1, name.size()), name);
 }
@@ -253,11 +254,13 @@ bool NameAt(const Str255& text, std::size_t pos, std::string_view name) {
 bool LookUpMacro(const Str255& text, std::uint16_t pos, Pass pass, ExpansionState& st) {
     // Only the names with the text's first letter (either case) are tried,
     // in the table's order.
-    const auto first = static_cast<unsigned char>(text.At(pos));
-    for (std::uint8_t i = NamesByFirstLetter.first[first]; i != NoEntry; i = NamesByFirstLetter.next[i]) {
+    std::uint8_t i = NamesByFirstLetter.first[static_cast<unsigned char>(text.At(pos))];
+    if (i == NoEntry) return false;
+    const char second = UpperChar(text.At(pos + 1));
+    for (; i != NoEntry; i = NamesByFirstLetter.next[i]) {
         const MacroEntry& entry = MacroTable[i];
         if (entry.screenOnly && pass != Pass::Screen) continue;
-        if (!NameAt(text, pos, entry.name)) continue;
+        if (!NameAt(text, pos, second, entry.name)) continue;
         Act(entry, text, pos, pass, st);
         return true;
     }

@@ -24,12 +24,12 @@ struct CountedString {
     // An empty text. Only the length is set: what lies beyond the length is
     // never read, and Set (which record fields are filled with) clears it.
     CountedString() : len(0) {}
-    CountedString(std::string_view s) { Set(s); }
-    CountedString(const char* s) { Set(std::string_view(s)); }
-    CountedString(const std::string& s) { Set(std::string_view(s)); }
+    CountedString(std::string_view s) { SetNew(s); }
+    CountedString(const char* s) { SetNew(std::string_view(s)); }
+    CountedString(const std::string& s) { SetNew(std::string_view(s)); }
     template <std::size_t M>
     CountedString(const CountedString<M>& o) {
-        Set(o.view());
+        SetNew(o.view());
     }
 
     // Characters beyond the length are zero, as in every record the kit writes.
@@ -58,14 +58,16 @@ struct CountedString {
     const char* data() const { return ch; }
 
     // 1-based character access as the system counts positions.
-    char At(std::size_t pos1) const { return (pos1 >= 1 && pos1 <= size()) ? ch[pos1 - 1] : '\0'; }
+    // One test: position 0 wraps round to beyond any size.
+    char At(std::size_t pos1) const { return pos1 - 1 < size() ? ch[pos1 - 1] : '\0'; }
     char operator[](std::size_t i) const { return i < size() ? ch[i] : '\0'; }
 
-    // Appending cuts at the capacity.
+    // Appending cuts at the capacity. What is appended never overlaps the
+    // place it goes to (a part of this text lies before its end).
     CountedString& operator+=(std::string_view s) {
         std::size_t cur = size();
         std::size_t n = std::min(s.size(), N - cur);
-        MoveBytes(ch + cur, s.data(), n);
+        CopyBytes(ch + cur, s.data(), n);
         len = static_cast<std::uint8_t>(cur + n);
         return *this;
     }
@@ -100,9 +102,19 @@ struct CountedString {
     }
 
     friend bool operator==(const CountedString& a, std::string_view b) { return a.view() == b; }
+
     template <std::size_t M>
     friend bool operator==(const CountedString& a, const CountedString<M>& b) {
         return a.view() == b.view();
+    }
+
+private:
+    // Set for a string being made: its value is no part of it, and is copied.
+    void SetNew(std::string_view s) {
+        std::size_t n = std::min(s.size(), N);
+        CopyBytes(ch, s.data(), n);
+        std::memset(ch + n, 0, N - n);
+        len = static_cast<std::uint8_t>(n);
     }
 };
 

@@ -17,6 +17,23 @@ void Transcript::EndLine() {
     Current().size = 0;
 }
 
+// The line being written, blank up to the column.
+Transcript::Line& Transcript::LineAtColumn() {
+    Line& line = Current();
+    if (column_ > line.size) std::memset(line.ch + line.size, ' ', column_ - line.size);
+    return line;
+}
+
+// Past k characters written at the column; column 80 wraps.
+void Transcript::Advance(Line& line, std::size_t k) {
+    column_ += k;
+    line.size = static_cast<std::uint8_t>(std::max<std::size_t>(line.size, column_));
+    if (column_ == Width) {
+        EndLine();
+        column_ = 0;
+    }
+}
+
 void Transcript::Write(unsigned char ch) {
     switch (ch) {
     case 7: return;
@@ -34,24 +51,22 @@ void Transcript::Write(unsigned char ch) {
     }
     default: break;
     }
-    WritePrintableRun(&ch, 1);
+    // One character as one step: its copy takes no address (and so no
+    // frame of the sanitizer build's own).
+    Line& line = LineAtColumn();
+    line.ch[column_] = static_cast<char>(ch);
+    Advance(line, 1);
 }
 
 void Transcript::WritePrintableRun(const unsigned char* text, std::size_t n) {
     while (n > 0) {
-        Line& line = Current();
+        Line& line = LineAtColumn();
         const std::size_t k = std::min(n, Width - column_);
-        if (column_ > line.size) std::memset(line.ch + line.size, ' ', column_ - line.size);
         // Overwrites what the line holds from the column on, and goes on past its end.
         std::memcpy(line.ch + column_, text, k);
-        column_ += k;
-        line.size = static_cast<std::uint8_t>(std::max<std::size_t>(line.size, column_));
+        Advance(line, k);
         text += k;
         n -= k;
-        if (column_ == Width) {
-            EndLine();
-            column_ = 0;
-        }
     }
 }
 

@@ -35,6 +35,8 @@ private:
         char ch[Width];
     };
     void EndLine();
+    Line& LineAtColumn();
+    void Advance(Line& line, std::size_t k);
     Line& Current() { return ring_[current_]; }
 
     // The finished lines, oldest first, and after them the line being

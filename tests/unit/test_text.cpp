@@ -118,16 +118,21 @@ TEST(TextHelpers, FitWordsBackslashCase) {
 
 // MoveBytes moves short runs inline: every length up to past its inline
 // limit, into a separate block and overlapping its source either way, must
-// leave what memmove leaves.
+// leave what memmove leaves; CopyBytes the same into a separate block.
 TEST(TextHelpers, MoveBytesMovesAsMemmove) {
     for (std::size_t n = 0; n <= 40; ++n) {
         for (int shift : {-100, -5, -1, 0, 1, 5, 100}) {
-            unsigned char mine[256], theirs[256];
-            for (int i = 0; i < 256; ++i) mine[i] = theirs[i] = static_cast<unsigned char>(i * 7 + 3);
-            const std::size_t from = 110, to = static_cast<std::size_t>(110 + shift);
-            MoveBytes(mine + to, mine + from, n);
-            std::memmove(theirs + to, theirs + from, n);
-            ASSERT_EQ(0, std::memcmp(mine, theirs, sizeof mine)) << n << " bytes, shifted " << shift;
+            for (bool copy : {false, true}) {
+                if (copy && (shift > -100 && shift < 100)) continue;
+                unsigned char mine[256], theirs[256];
+                for (int i = 0; i < 256; ++i) mine[i] = theirs[i] = static_cast<unsigned char>(i * 7 + 3);
+                const std::size_t from = 110, to = static_cast<std::size_t>(110 + shift);
+                if (copy) CopyBytes(mine + to, mine + from, n);
+                else MoveBytes(mine + to, mine + from, n);
+                std::memmove(theirs + to, theirs + from, n);
+                ASSERT_EQ(0, std::memcmp(mine, theirs, sizeof mine))
+                    << n << " bytes, shifted " << shift << (copy ? ", copied" : ", moved");
+            }
         }
     }
 }
