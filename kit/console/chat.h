@@ -66,7 +66,8 @@ inline void ForceChatLanguage() {
 inline void ShowChatChar(const Str255& prefix, unsigned char ch) {
     Print(prefix);
     static Str255 typed;
-    typed.Assign(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+    typed.Clear();
+    typed += static_cast<char>(ch);
     PrintLiteral(typed);
 }
 

@@ -284,27 +284,35 @@ void CursorUp(int n) {
     Print(CursorSequence(n - CursorUpStep, 'A'));
 }
 
+namespace {
+
 // The same move both ways, made once for each width and kept with its
 // blanks until another width is erased (a replacement in the line chat
 // erases the word it replaces; the prompts erase 78).
-void EraseLeft(std::uint8_t n) {
+Str255 eraseBack;
+Str255 eraseBlanks;
+int eraseWidth = -1;
+
+// Out of line: the sequence made takes no room in the frame of every erase.
+[[gnu::noinline]] void KeepEraseWidth(std::uint8_t n) {
     static const std::string blankLine(Str255::Capacity, ' ');
-    static Str255 back;
-    static Str255 blanks;
-    static int keptWidth = -1;
-    if (keptWidth != n) {
-        back = CursorSequence(n, 'D');
-        blanks.Assign(std::string_view(blankLine).substr(0, n));
-        keptWidth = n;
-    }
+    eraseBack = CursorSequence(n, 'D');
+    eraseBlanks.Assign(std::string_view(blankLine).substr(0, n));
+    eraseWidth = n;
+}
+
+}  // namespace
+
+void EraseLeft(std::uint8_t n) {
+    if (eraseWidth != n) KeepEraseWidth(n);
     // The move expands to itself: Print would give it everywhere as it
     // is. The local screen carries it out without reading it.
     const auto moveBack = [] {
-        if (!LocalAnsiCursorLeft(keptWidth)) LocalAnsiText(back);
-        CaptureAndSend(back, back.view());
+        if (!LocalAnsiCursorLeft(eraseWidth)) LocalAnsiText(eraseBack);
+        CaptureAndSend(eraseBack, eraseBack.view());
     };
     moveBack();
-    PrintRaw(blanks);
+    PrintRaw(eraseBlanks);
     moveBack();
 }
 
