@@ -7,6 +7,7 @@
 #include "kit/output/expand.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -178,17 +179,25 @@ bool ParseWidth(std::string_view digits, std::size_t& n) {
     return true;
 }
 
+// The padding of a width: n spaces (a width is at most 255).
+constexpr std::array<char, 255> SpaceRun = [] {
+    std::array<char, 255> spaces{};
+    spaces.fill(' ');
+    return spaces;
+}();
+std::string_view Spaces(std::size_t n) { return std::string_view(SpaceRun.data(), n); }
+
+// The value is made in place (the last value is a text of its own).
 void ApplyWidth(char letter, std::size_t n, ExpansionState& st) {
     const std::size_t width = st.Width;
     const std::size_t pad = n > width ? n - width : 0;
     if (letter == 'A') {
         if (st.LastValue.size() > n) CutCurrentPiece(st, st.LastValue.size() - n);
-        st.Value = Str255(std::string(pad, ' '));
+        st.Value.Assign(Spaces(pad));
     } else {
         CutCurrentPiece(st, width);
-        Str255 value(std::string(pad, ' '));
-        value += st.LastValue.view().substr(0, n);
-        st.Value = value;
+        st.Value.Assign(Spaces(pad));
+        st.Value += st.LastValue.view().substr(0, n);
     }
 }
 
@@ -200,14 +209,16 @@ void ApplyWidth(char letter, std::size_t n, ExpansionState& st) {
     const char written = text.At(colon + 1);
     const char letter = Upper(written);
     if (!st.AfterMacro) {
-        st.Value = ":";
+        st.Value.Assign(":");
         st.Width = 0;
         EndOfItem(text, st);
         return;
     }
     const std::size_t first = colon + 2;
+    // Up to the "@", at most SuffixDigitsMax characters, within the text.
+    const std::size_t stop = std::min<std::size_t>(text.size() + 1, first + SuffixDigitsMax);
     std::size_t end = first;
-    while (end <= text.size() && end - first < SuffixDigitsMax && text.At(end) != '@') ++end;
+    while (end < stop && text.view()[end - 1] != '@') ++end;
     const std::string_view digits = text.view().substr(first - 1, end - first);
     const bool closed = text.At(end) == '@';
     std::size_t n = 0;
@@ -218,15 +229,14 @@ void ApplyWidth(char letter, std::size_t n, ExpansionState& st) {
         // Not a width: ":A" or ":B" in its place; the scan goes on after the
         // letter, so the characters that looked like a width are shown too.
         const char shown[] = {':', letter};
-        st.Value = Str255(std::string_view(shown, 2));
+        st.Value.Assign(std::string_view(shown, 2));
         st.Pos = static_cast<std::uint16_t>(colon + 1);
     } else {
         // No "@" within reach: the suffix and what it collected are shown and
         // the scan goes on after them.
         const char shown[] = {':', letter == 'B' ? 'B' : written};
-        Str255 value(std::string_view(shown, 2));
-        value += digits;
-        st.Value = value;
+        st.Value.Assign(std::string_view(shown, 2));
+        st.Value += digits;
         st.Pos = static_cast<std::uint16_t>(end - 1);
     }
     st.Width = 0;

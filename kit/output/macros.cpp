@@ -105,7 +105,7 @@ void Mci(MacroCall& m) {
     if (entry) {
         Yield(m, entry->text.view());
     } else {
-        m.st.Value = Str255();
+        m.st.Value.Clear();
     }
     if (m.st.Width == 0 && m.text.At(m.st.Pos) == ':') --m.st.Pos;
 }
@@ -122,7 +122,7 @@ void Pause(MacroCall& m) {
 void PageSwitch(MacroCall& m, bool on) {
     Session->PagePause = on;
     Session->LinesShown = 0;
-    m.st.Value = Str255();
+    m.st.Value.Clear();
 }
 
 struct MacroEntry {
