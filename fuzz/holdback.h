@@ -19,8 +19,9 @@ inline char FuzzFold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>
 // listing drops the line feeds inside a line, so "PA" LF "USE" is a pause
 // there. Only the places that start like a name are compared further: this
 // runs over every byte of every input, sixteen at a time where the
-// processor has SSE2 (a byte that is Ctrl-A or, with 20h set, a first
-// letter with 20h set is looked at as one at a time).
+// processor has SSE2 (a byte that is Ctrl-A, or, with 20h set, a first
+// letter with 20h set followed by its second letter with 20h set or by a
+// skipped byte, is looked at as one at a time).
 inline void HoldBackWaits(std::string& s, std::initializer_list<std::string_view> names = {"PAUSE", "DELAY"},
                           int skipped = -1) {
     bool first[256] = {};
@@ -49,18 +50,35 @@ inline void HoldBackWaits(std::string& s, std::initializer_list<std::string_view
     std::size_t i = 0;
 #if defined(__SSE2__)
     constexpr std::size_t MaxLetters = 8;
-    __m128i letters[MaxLetters];
+    __m128i letters[MaxLetters], seconds[MaxLetters];
+    bool anySecond[MaxLetters] = {};
     std::size_t count = 0;
     bool wide = names.size() <= MaxLetters;
-    for (std::string_view name : names)
-        if (wide) letters[count++] = _mm_set1_epi8(static_cast<char>(name[0] | 0x20));
+    for (std::string_view name : names) {
+        if (!wide) break;
+        letters[count] = _mm_set1_epi8(static_cast<char>(name[0] | 0x20));
+        // A name of one letter has no second one to wait for.
+        anySecond[count] = name.size() < 2;
+        seconds[count++] = _mm_set1_epi8(static_cast<char>(name.size() < 2 ? 0 : name[1] | 0x20));
+    }
     if (wide) {
         const __m128i ctrlA = _mm_set1_epi8(1), bit5 = _mm_set1_epi8(0x20);
-        for (; i + 16 <= s.size(); i += 16) {
+        // The byte after a first letter is compared too, with 20h set as the
+        // first letter is: a place that can start a name has its second
+        // letter (or a skipped byte) after it.
+        const __m128i skip = _mm_set1_epi8(static_cast<char>(skipped));
+        const bool skips = skipped >= 0 && skipped <= 255;
+        for (; i + 17 <= s.size(); i += 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-            const __m128i folded = _mm_or_si128(block, bit5);
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 1));
+            const __m128i folded = _mm_or_si128(block, bit5), foldedAfter = _mm_or_si128(after, bit5);
+            const __m128i skippedAfter = skips ? _mm_cmpeq_epi8(after, skip) : _mm_setzero_si128();
             __m128i hit = _mm_cmpeq_epi8(block, ctrlA);
-            for (std::size_t l = 0; l < count; ++l) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(folded, letters[l]));
+            for (std::size_t l = 0; l < count; ++l) {
+                const __m128i second = anySecond[l] ? _mm_set1_epi8(-1)
+                                                    : _mm_or_si128(_mm_cmpeq_epi8(foldedAfter, seconds[l]), skippedAfter);
+                hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(folded, letters[l]), second));
+            }
             for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
                 at(i + static_cast<std::size_t>(__builtin_ctz(mask)));
         }
