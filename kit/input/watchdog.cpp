@@ -31,9 +31,16 @@ bool AlertRunning = false;  // the last watchdog pass ran the alert
 // Once per clock minute: the next event fires when its minute has come.
 // An event whose minute passes without a watchdog pass waits for its time
 // on a later day.
+// The minute's work out of line: its texts take no room in the frame of
+// every pass.
+[[gnu::noinline]] void NewMinute(int minute);
+
 void MinuteTick() {
     int minute = DosNow().minute;
-    if (minute == Session->LastMinute) return;
+    if (minute != Session->LastMinute) NewMinute(minute);
+}
+
+void NewMinute(int minute) {
     Str255 shortNow = ShortTimeText();
     if (Session->NextEventTime == shortNow && !(Session->NextEventTime == Session->LastEventTime)) {
         RunEvent();
@@ -48,8 +55,13 @@ void MinuteTick() {
 }
 
 // Blanks again on every pass while the screen stays idle.
+[[gnu::noinline]] void BlankWhenIdle();
+
 void ScreenBlanker() {
-    if (!Config.ScreenBlanker) return;
+    if (Config.ScreenBlanker) BlankWhenIdle();
+}
+
+void BlankWhenIdle() {
     std::int32_t idle = ElapsedSeconds(Str255(Session->StartTime.view()), TimeText());
     if (idle > Config.BlankSeconds) {
         Session->ScreenBlanked = true;
@@ -62,7 +74,7 @@ void IncomingCall() {
     if (AlertRunning) IncomingCallAlert();
 }
 
-void NoteLocalKey() {
+[[gnu::noinline]] void NoteLocalKey() {
     Session->StartTime = TimeText();
     if (Session->ScreenBlanked) {
         UnblankScreen();
@@ -115,21 +127,31 @@ int KeyWaitMs() { return AlertRunning ? AlertPassMs : DosMsToNextMinute(); }
 // whole minutes. The difference is taken in 64 bits and kept within the
 // 32-bit range, so an unreadable logon time cannot wrap round to plenty of
 // time.
+namespace {
+
+// The ends of the check, out of line: their texts take no room in the
+// frame of every pass.
+[[gnu::noinline]] void TimeUsedUp() {
+    ShowPlainFile(LanguageFile("NOTIME"));
+    CloseDoor(0, "Usertime expired", true);
+}
+
+[[gnu::noinline]] void WarnOfTime() {
+    // Marked before printing: a more prompt inside the warning waits for
+    // a key, and that wait runs this check again.
+    Session->TimeWarned = true;
+    PrintLn(Str255());
+    PrintLn(GetText(WarningText));
+    Print(Str255(Session->PromptText.view()) + " ");
+}
+
+}  // namespace
+
 void CheckTimeLeft() {
     std::int64_t left =
-        std::int64_t(Session->SecondsAllowed) - ElapsedSeconds(Str255(DoorInfo.LogonTime.view()), TimeText());
+        std::int64_t(Session->SecondsAllowed) - ElapsedSeconds(DoorInfo.LogonTime.view(), TimeText().view());
     DoorInfo.SecondsLeft = ClampToInt32(left);
     std::int32_t secondsLeft = DoorInfo.SecondsLeft;
-    if (secondsLeft < 1 && Session->EnforceTimeLimit) {
-        ShowPlainFile(LanguageFile("NOTIME"));
-        CloseDoor(0, "Usertime expired", true);
-    }
-    if (secondsLeft < WarningSeconds && !Session->TimeWarned) {
-        // Marked before printing: a more prompt inside the warning waits for
-        // a key, and that wait runs this check again.
-        Session->TimeWarned = true;
-        PrintLn(Str255());
-        PrintLn(GetText(WarningText));
-        Print(Str255(Session->PromptText.view()) + " ");
-    }
+    if (secondsLeft < 1 && Session->EnforceTimeLimit) TimeUsedUp();
+    if (secondsLeft < WarningSeconds && !Session->TimeWarned) WarnOfTime();
 }
