@@ -18,14 +18,19 @@ std::string LogLine(const Str255& text) {
     return TimeText().str() + "  " + text.str();
 }
 
-}  // namespace
-
-void WriteLog(const Str255& text) {
-    if (DoorInfo.LocalMode) return;
+// Out of line: a local session (which logs nothing) makes none of its
+// texts.
+[[gnu::noinline]] void AppendLogLine(const Str255& text) {
     Str255 name = Config.LogDir + "\\LOG" + IntToText(DoorInfo.NodeNumber, 0) + ".TXT";
     // Errors lose the line and nothing else: the log is for the sysop only.
     DosFile f;
     if (DosOpenAppendOrCreate(f, name.view()) != DosOk) return;
     DosWriteLine(f, LogLine(text));
     DosClose(f);
+}
+
+}  // namespace
+
+void WriteLog(const Str255& text) {
+    if (!DoorInfo.LocalMode) AppendLogLine(text);
 }
