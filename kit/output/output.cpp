@@ -240,11 +240,19 @@ void PrintLn(const Str255& text) {
     }
 }
 
-void PrintRaw(const Str255& text) {
+namespace {
+
+// Text as it is to the capture file, the local console (through screen)
+// and the caller.
+void PrintRawThrough(const Str255& text, void (*screen)(std::string_view)) {
     if (DoorInfo.CaptureOn) CaptureWrite(text.view());
-    CrtWrite(text.view());
+    screen(text.view());
     if (!DoorInfo.LocalMode) PortSend(text);
 }
+
+}  // namespace
+
+void PrintRaw(const Str255& text) { PrintRawThrough(text, [](std::string_view v) { CrtWrite(v); }); }
 
 void PrintRawLn(const Str255& text) {
     if (DoorInfo.CaptureOn) CaptureWriteLine(text.view());
@@ -312,7 +320,8 @@ void EraseLeft(std::uint8_t n) {
         CaptureAndSend(eraseBack, eraseBack.view());
     };
     moveBack();
-    PrintRaw(eraseBlanks);
+    // As PrintRaw: blanks hold none of the console's controls.
+    PrintRawThrough(eraseBlanks, CrtWritePrintable);
     moveBack();
 }
 
