@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -24,20 +25,28 @@ struct ChatWordList {
     int count = 0;
 };
 
+// The watched text's characters: "_" a space, "a" to "z" upper case, every
+// other one as it is; by a table, as UpperChar folds.
+struct WatchedTextTable {
+    char of[256] = {};
+    constexpr WatchedTextTable() {
+        for (int c = 0; c < 256; ++c) of[c] = c == '_' ? ' ' : UpperCaseOf.of[c];
+    }
+};
+inline constexpr WatchedTextTable WatchedTextOf;
+
 // The watched text: "_" turned into a space, "a" to "z" into upper case.
 template <std::size_t N>
 void FoldWatchedText(CountedString<N>& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char& c = text.ch[i];
-        c = c == '_' ? ' ' : UpperChar(c);
-    }
+    for (std::size_t i = 0; i < text.size(); ++i) text.ch[i] = WatchedTextOf.of[static_cast<unsigned char>(text.ch[i])];
 }
 
-// The replacement: every "_" turned into a space.
+// The replacement: every "_" turned into a space, each found by memchr.
 template <std::size_t N>
 void UnderscoresToSpaces(CountedString<N>& text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text.ch[i] == '_') text.ch[i] = ' ';
+    char* const end = text.ch + text.size();
+    for (char* p = text.ch; (p = static_cast<char*>(std::memchr(p, '_', static_cast<std::size_t>(end - p)))); ++p)
+        *p = ' ';
 }
 
 // Adds the entry of one line. A line without a word to watch for adds
@@ -51,7 +60,9 @@ inline void AddChatWordLine(ChatWordList& list, std::string_view line) {
     ChatWord& w = list.entry[list.count++];
     w.from.Set(from);
     FoldWatchedText(w.from);
-    w.to.Set(NthWordView(text, 2));
+    // The second word is the first one after the watched text.
+    const std::size_t afterFrom = static_cast<std::size_t>(from.data() - text.data()) + from.size();
+    w.to.Set(NthWordView(text.substr(afterFrom), 1));
     UnderscoresToSpaces(w.to);
 }
 
