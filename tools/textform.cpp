@@ -95,12 +95,22 @@ std::size_t PrintableRunEnd(std::string_view s, std::size_t from, std::size_t to
     return i;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// The value of each hex digit (either case), -1 for every other character:
+// looked up once per character of every escape and Raw line.
+struct HexDigitTable {
+    signed char of[256] = {};
+    constexpr HexDigitTable() {
+        for (signed char& v : of) v = -1;
+        for (int d = 0; d < 10; ++d) of['0' + d] = static_cast<signed char>(d);
+        for (int d = 0; d < 6; ++d) {
+            of['a' + d] = static_cast<signed char>(10 + d);
+            of['A' + d] = static_cast<signed char>(10 + d);
+        }
+    }
+};
+constexpr HexDigitTable HexDigits;
+
+int HexValue(char c) { return HexDigits.of[static_cast<unsigned char>(c)]; }
 
 // A decimal number with an optional sign; false when the text is not one
 // or lies outside [lo, hi] (problem says which).
