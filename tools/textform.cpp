@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "kit/util/le.h"
+#include "kit/util/words.h"
 #include "platform/dos/cp437.h"
 
 namespace {
@@ -50,25 +51,14 @@ void AppendHex(std::string& out, const char (&lead)[N], std::uint8_t b) {
 // time: the texts of a record are mostly plain ASCII, and a test per byte
 // costs more than the copy. Each word test is exact; the bytes after the
 // last whole word are tested one at a time.
-constexpr std::uint64_t EachByte = 0x0101010101010101ULL;
-constexpr std::uint64_t HighBits = 0x8080808080808080ULL;
-
-// Whether a byte of w is zero.
-constexpr bool AnyZeroByte(std::uint64_t w) { return ((w - EachByte) & ~w & HighBits) != 0; }
-
-std::uint64_t WordAt(std::string_view s, std::size_t i) {
-    std::uint64_t w;
-    std::memcpy(&w, s.data() + i, sizeof w);
-    return w;
-}
 
 // The end of the run from `from` of ASCII characters other than the
 // backslash, at most `to`.
 std::size_t AsciiRunEnd(std::string_view s, std::size_t from, std::size_t to) {
     std::size_t i = from;
     for (; i + 8 <= to; i += 8) {
-        const std::uint64_t w = WordAt(s, i);
-        if ((w & HighBits) != 0 || AnyZeroByte(w ^ ('\\' * EachByte))) break;
+        const std::uint64_t w = LoadWord(s.data() + i);
+        if ((w & HighBits) != 0 || ZeroBytes(w ^ ('\\' * EachByte)) != 0) break;
     }
     while (i < to && static_cast<unsigned char>(s[i]) < 0x80 && s[i] != '\\') ++i;
     return i;
@@ -79,13 +69,13 @@ std::size_t AsciiRunEnd(std::string_view s, std::size_t from, std::size_t to) {
 std::size_t PrintableRunEnd(std::string_view s, std::size_t from, std::size_t to) {
     std::size_t i = from;
     for (; i + 8 <= to; i += 8) {
-        const std::uint64_t w = WordAt(s, i);
+        const std::uint64_t w = LoadWord(s.data() + i);
         // A byte below 20h, or above 7Eh (one added to its low seven bits
         // carries into the high bit, or that bit is set already), or a
         // backslash.
-        const bool below = ((w - 0x20 * EachByte) & ~w & HighBits) != 0;
+        const bool below = BytesBelow(w, 0x20) != 0;
         const bool above = ((((w & ~HighBits) + EachByte) | w) & HighBits) != 0;
-        if (below || above || AnyZeroByte(w ^ ('\\' * EachByte))) break;
+        if (below || above || ZeroBytes(w ^ ('\\' * EachByte)) != 0) break;
     }
     while (i < to) {
         const auto b = static_cast<unsigned char>(s[i]);

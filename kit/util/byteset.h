@@ -5,9 +5,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <string_view>
+
+#include "kit/util/words.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -87,18 +88,13 @@ private:
     // flag every space, digit and ";" of a text as a candidate.
     static constexpr unsigned SmallLimit = 32;
     static constexpr int MaxLarge = 3;
-    static constexpr std::uint64_t Ones = 0x0101010101010101ull;
-    static constexpr std::uint64_t Highs = 0x8080808080808080ull;
 
     // The high bit of every byte of word that is below below_ or equal to a
     // larger member (the first of them is sure, as the bytes are in memory
     // order from the lowest bits up).
     std::uint64_t Candidates(std::uint64_t word) const {
-        std::uint64_t hit = below_ > 0 ? (word - Ones * below_) & ~word & Highs : 0;
-        for (int i = 0; i < large_; ++i) {
-            const std::uint64_t x = word ^ (Ones * largeMembers_[i]);
-            hit |= (x - Ones) & ~x & Highs;
-        }
+        std::uint64_t hit = below_ > 0 ? BytesBelow(word, below_) : 0;
+        for (int i = 0; i < large_; ++i) hit |= ZeroBytes(word ^ (EachByte * largeMembers_[i]));
         return hit;
     }
 
@@ -108,9 +104,7 @@ private:
     // member is flagged; a flag above the first true candidate may be
     // false, so each flag is checked.
     [[gnu::always_inline]] std::size_t FirstInWord(const unsigned char* p, std::size_t at, std::size_t skip) const {
-        std::uint64_t word;
-        std::memcpy(&word, p + at, sizeof word);
-        std::uint64_t hit = Candidates(word) >> (8 * skip) << (8 * skip);
+        std::uint64_t hit = Candidates(LoadWord(p + at)) >> (8 * skip) << (8 * skip);
         for (; hit != 0; hit &= hit - 1) {
             const auto i = static_cast<std::size_t>(std::countr_zero(hit)) / 8;
             if (in_[p[at + i]]) return i;

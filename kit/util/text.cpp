@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "kit/util/words.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -46,18 +47,11 @@ namespace {
 // The bytes "a" to "z" of a word (high bit clear, the low seven bits from
 // 61h to 7Ah) lose 20h at once; every other byte stays.
 std::uint64_t FoldedWord(std::uint64_t t) {
-    constexpr std::uint64_t Ones = 0x0101010101010101ull, Highs = 0x8080808080808080ull;
-    const std::uint64_t low7 = t & ~Highs;
-    const std::uint64_t atLeastA = low7 + Ones * (0x80 - 'a');
-    const std::uint64_t beyondZ = low7 + Ones * (0x80 - 'z' - 1);
-    const std::uint64_t lower = atLeastA & ~beyondZ & ~t & Highs;
+    const std::uint64_t low7 = t & ~HighBits;
+    const std::uint64_t atLeastA = low7 + EachByte * (0x80 - 'a');
+    const std::uint64_t beyondZ = low7 + EachByte * (0x80 - 'z' - 1);
+    const std::uint64_t lower = atLeastA & ~beyondZ & ~t & HighBits;
     return t - (lower >> 2);
-}
-
-std::uint64_t Word8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
 }
 
 // Every byte of a text shorter than eight in one word, each at a place of
@@ -86,8 +80,8 @@ bool EqualsUpperCase(std::string_view text, std::string_view upper) {
     const char* u = upper.data();
     if (n >= 8) {
         for (std::size_t i = 0; i + 8 < n; i += 8)
-            if (FoldedWord(Word8(t + i)) != Word8(u + i)) return false;
-        return FoldedWord(Word8(t + n - 8)) == Word8(u + n - 8);
+            if (FoldedWord(LoadWord(t + i)) != LoadWord(u + i)) return false;
+        return FoldedWord(LoadWord(t + n - 8)) == LoadWord(u + n - 8);
     }
     return FoldedWord(ShortWord(t, n)) == ShortWord(u, n);
 }
