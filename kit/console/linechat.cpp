@@ -56,12 +56,6 @@ void IndexWords(LineChatState& st) {
     }
 }
 
-// A line end with nothing before it, from one empty text for the run: a
-// text made at each call would take 255 characters of every key's frame.
-const Str255 noText;
-
-void NewLine() { PrintLn(noText); }
-
 // The chat's own lines are read only up to their length: nothing beyond it
 // is cleared.
 void SetLine(LineChatState& st, std::string_view text, std::string_view origin) {
@@ -107,7 +101,7 @@ void DropLast(LineChatState& st, std::size_t n) {
     std::string_view line = st.line.view();
     bool movable = !line.empty() && (!NthWordView(line, 2).empty() || line.front() == ' ') && line.back() != ' ';
     if (!movable) {
-        NewLine();
+        PrintEmptyLine();
         SetLine(st, {}, {});
         st.column = 1;
         return;
@@ -116,7 +110,7 @@ void DropLast(LineChatState& st, std::size_t n) {
     Str255 word(line.substr(start));
     Str255 origin(st.origin.view().substr(start));
     EraseLeft(static_cast<std::uint8_t>(word.size()));
-    NewLine();
+    PrintEmptyLine();
     SetLine(st, word.view(), origin.view());
     ShowChatWord(word, origin.view().find(FromCaller) != std::string_view::npos);
     st.column = static_cast<int>(word.size()) + 1;
@@ -131,7 +125,7 @@ void DropLast(LineChatState& st, std::size_t n) {
     st.shown.Assign(st.prefix.view());
     st.shown += to;
     if (st.column + static_cast<int>(to.size()) > LastColumn) {
-        NewLine();
+        PrintEmptyLine();
         Print(st.shown);
         SetLine(st, {}, {});
         Append(st, to, FromSysop);
@@ -183,7 +177,7 @@ void HandleChar(LineChatState& st, unsigned char ch) {
         }
         break;
     case ChatCr:
-        NewLine();
+        PrintEmptyLine();
         st.column = 1;
         SetLine(st, {}, {});
         break;

@@ -140,7 +140,7 @@ namespace {
     // Marked before printing: a more prompt inside the warning waits for
     // a key, and that wait runs this check again.
     Session->TimeWarned = true;
-    PrintLn(Str255());
+    PrintEmptyLine();
     PrintLn(GetText(WarningText));
     Print(Str255(Session->PromptText.view()) + " ");
 }

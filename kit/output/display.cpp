@@ -143,7 +143,7 @@ bool ShowDisplayLine(DosFile& f) {
     }
     Print(chunk);
     const bool more = !AtFileEnd(f);
-    if (more) PrintLn(Str255());
+    if (more) PrintEmptyLine();
     return more;
 }
 

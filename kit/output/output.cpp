@@ -240,6 +240,8 @@ void PrintLn(const Str255& text) {
     }
 }
 
+void PrintEmptyLine() { PrintLn(NoText); }
+
 namespace {
 
 // Text as it is to the capture file, the local console (through screen)

@@ -13,6 +13,9 @@ void Print(const Str255& text);
 // shows the more prompt when Session->PagePause is set and a page
 // (DoorInfo.PageLength) is full.
 void PrintLn(const Str255& text);
+// PrintLn of an empty text, from one empty text for the run: a text made
+// at each call would take 255 characters of the caller's frame.
+void PrintEmptyLine();
 // Text as it is (no expansion): capture, local console, caller.
 void PrintRaw(const Str255& text);
 // As PrintRaw with a line end; counts the line but never prompts.
