@@ -63,19 +63,11 @@ void SetLine(LineChatState& st, std::string_view text, std::string_view origin) 
     st.origin.Assign(origin);
 }
 
-// A whole line's worth of each writer's mark, for appending at once.
-template <char Origin>
-constexpr std::array<char, Str255::Capacity> Marks() {
-    std::array<char, Str255::Capacity> marks{};
-    marks.fill(Origin);
-    return marks;
-}
-constexpr std::array<char, Str255::Capacity> CallerMarks = Marks<FromCaller>(), SysopMarks = Marks<FromSysop>();
-
+// The text and as many of its writer's marks, appended at once.
 void Append(LineChatState& st, std::string_view text, char origin) {
     const std::size_t n = std::min(Str255::Capacity - st.line.size(), text.size());
     st.line += text;
-    st.origin += std::string_view(origin == FromCaller ? CallerMarks.data() : SysopMarks.data(), n);
+    st.origin += origin == FromCaller ? RunOf<FromCaller>(n) : RunOf<FromSysop>(n);
 }
 
 // One typed character and its writer's mark (both cut at the capacity, as

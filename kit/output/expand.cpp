@@ -7,7 +7,6 @@
 #include "kit/output/expand.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <iterator>
 #include <string_view>
@@ -180,12 +179,7 @@ bool ParseWidth(std::string_view digits, std::size_t& n) {
 }
 
 // The padding of a width: n spaces (a width is at most 255).
-constexpr std::array<char, 255> SpaceRun = [] {
-    std::array<char, 255> spaces{};
-    spaces.fill(' ');
-    return spaces;
-}();
-std::string_view Spaces(std::size_t n) { return std::string_view(SpaceRun.data(), n); }
+std::string_view Spaces(std::size_t n) { return RunOf<' '>(n); }
 
 // The value is made in place (the last value is a text of its own).
 void ApplyWidth(char letter, std::size_t n, ExpansionState& st) {

@@ -305,9 +305,8 @@ int eraseWidth = -1;
 
 // Out of line: the sequence made takes no room in the frame of every erase.
 [[gnu::noinline]] void KeepEraseWidth(std::uint8_t n) {
-    static const std::string blankLine(Str255::Capacity, ' ');
     eraseBack = CursorSequence(n, 'D');
-    eraseBlanks.Assign(std::string_view(blankLine).substr(0, n));
+    eraseBlanks.Assign(RunOf<' '>(n));
     eraseWidth = n;
 }
 

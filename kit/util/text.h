@@ -1,9 +1,23 @@
 // Text, number, date and time helpers with the system's exact formats. None
 // reads or writes the global records, and none can end the run.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include "kit/util/counted.h"
+// n copies of the character C (n at most a counted string's 255), from one
+// constant run: a pad, a line of blanks or of marks goes into a text at
+// once, and nothing is made for it.
+template <char C>
+inline constexpr std::array<char, Str255::Capacity> RunOfChar = [] {
+    std::array<char, Str255::Capacity> run{};
+    run.fill(C);
+    return run;
+}();
+template <char C>
+std::string_view RunOf(std::size_t n) {
+    return std::string_view(RunOfChar<C>.data(), n);
+}
 // The text with a..z folded to A..Z (other bytes unchanged).
 Str255 UpperCase(const Str255& text);
 // One character folded so, by a table: the scanners fold the characters
