@@ -1,11 +1,13 @@
 #include "tests/support/bbs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +24,12 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path, ec);
+}
+
+bool SetModifiedSecondsAgo(const std::string& path, int secondsAgo) {
+    const timespec t{time(nullptr) - secondsAgo, 0};
+    const timespec times[2] = {t, t};
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 BbsTree::BbsTree(int node) {

@@ -16,6 +16,10 @@ struct TempDir {
     TempDir& operator=(const TempDir&) = delete;
 };
 
+// Sets path's modification (and access) time that many seconds back: a
+// folder the DOS layer takes as quiet since then. False when it cannot.
+bool SetModifiedSecondsAgo(const std::string& path, int secondsAgo);
+
 // A small BBS: home (CONFIG.n), SYSTEM (node status, door information,
 // online-message files, events), TEXT (string tables, WORDWRAP.CFG,
 // CONFCFG), LOG, LANG (display files of language 1) and DOOR (the door's

@@ -1,10 +1,6 @@
 // Display files: which variant a name resolves to, how a file's bytes reach
 // the caller, page pausing inside a file and the end steps.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <ctime>
 
 #include <algorithm>
 #include <filesystem>
@@ -237,11 +233,7 @@ TEST_F(DisplayFiles, FilesThatComeAndGoBetweenListings) {
 // next listing, and again once the folder is quiet with it.
 TEST_F(DisplayFiles, MissingBannersOfAQuietFolderAreShownWhenTheyCome) {
     DoorInfo.Emulation.Set("ANS");
-    const auto settle = [&] {
-        const timespec t{time(nullptr) - 60, 0};
-        const timespec times[2] = {t, t};
-        ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
-    };
+    const auto settle = [&] { ASSERT_TRUE(SetModifiedSecondsAgo(folder, 60)); };
     const auto shown = [&](bool plain) {
         Fresh();
         const bool opened = plain ? ShowPlainFile(Name("QUIET")) : ShowDisplayFile(Name("QUIET"));

@@ -2,14 +2,11 @@
 // and exit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -363,11 +360,7 @@ TEST_F(DosTree, OpensSeeFilesAsTheyAreNow) {
 // look, however it comes.
 TEST_F(DosTree, NamesMissingFromAQuietFolderAreSeenWhenTheyCome) {
     const std::string quiet = Host("TAVERN/QUIET");
-    auto settle = [&](int secondsAgo) {
-        const timespec t{time(nullptr) - secondsAgo, 0};
-        const timespec times[2] = {t, t};
-        ASSERT_EQ(utimensat(AT_FDCWD, quiet.c_str(), times, 0), 0);
-    };
+    auto settle = [&](int secondsAgo) { ASSERT_TRUE(SetModifiedSecondsAgo(quiet, secondsAgo)); };
     auto opens = [](const char* name) {
         DosFile f;
         const int err = DosOpenRead(f, name);
