@@ -94,7 +94,10 @@ void PlainCharacter(const Str255& text, Pass pass, ExpansionState& st) {
     st.AfterMacro = false;
     ++st.Pos;
     if (c == CtrlA) {
-        if (pass == Pass::Screen) PausePrompt();
+        if (pass == Pass::Screen) {
+            st.Acted = true;
+            PausePrompt();
+        }
         return;
     }
     st.Width = 0;
@@ -135,6 +138,7 @@ void ClearScreenCode(ExpansionState& st) {
     if (AnsiCaller()) AddToPieces(st, std::string_view(ansiClear, sizeof ansiClear), PieceLimit);
     else AddToPieces(st, std::string_view(formFeed, sizeof formFeed), PieceLimit);
     Session->LinesShown = 1;
+    st.Cleared = true;
     st.Pos += ClsCodeLength;
 }
 
@@ -159,6 +163,7 @@ void ColourCode(const Str255& text, ExpansionState& st) {
 void Macro(const Str255& text, Pass pass, ExpansionState& st) {
     st.AfterMacro = true;
     if (LookUpMacro(text, static_cast<std::uint16_t>(st.Pos + 1), pass, st)) {
+        st.Acted = true;
         EndOfItem(text, st);
         return;
     }
@@ -249,12 +254,56 @@ bool IsClearScreenCode(const Str255& text, std::size_t pos) {
     return EqualsUpperCase(text.view().substr(pos, 4), "CLS@");
 }
 
+// The last expansion of each pass that read nothing but its text and the
+// caller's emulation and did nothing but, for @CLS@, start the page's line
+// count again: plain characters, colour codes, @CLS@, an "@" that starts no
+// macro, a ":" that starts no width. The same text for the same pass and
+// emulation expands to the same pieces, so those are given again (a chat
+// prints the replacement of a typed word each time it is typed). A text that
+// holds a macro or, on the screen, a Ctrl-A is expanded every time.
+struct KeptExpansion {
+    bool valid = false;
+    bool ansi = false;
+    bool cleared = false;
+    Str255 text;
+    Pieces out;
+};
+
+KeptExpansion keptExpansions[2];
+
+KeptExpansion& KeptFor(Pass pass) { return keptExpansions[pass == Pass::Screen ? 0 : 1]; }
+
+bool IsKept(const KeptExpansion& kept, const Str255& text, bool ansi) {
+    return kept.valid && kept.ansi == ansi && kept.text == text.view();
+}
+
+// Out of line, as the copy back below: their texts take no room in the
+// frame of every expansion.
+[[gnu::noinline]] void Keep(KeptExpansion& kept, const Str255& text, bool ansi, const ExpansionState& st) {
+    kept.text.Assign(text.view());
+    kept.ansi = ansi;
+    kept.cleared = st.Cleared;
+    for (int i = 0; i < 3; ++i) kept.out.p[i].Assign(st.out.p[i].view());
+    kept.valid = true;
+}
+
+[[gnu::noinline]] void GiveKept(const KeptExpansion& kept, Pieces& out) {
+    for (int i = 0; i < 3; ++i) out.p[i].Assign(kept.out.p[i].view());
+    if (kept.cleared) Session->LinesShown = 1;
+}
+
 }  // namespace
 
 Pieces ExpandMacros(const Str255& text, Pass pass) {
     Pieces out;
     if (ExpandsToItself(text.view())) {
         out.p[0].Assign(text.view());
+        return out;
+    }
+    KeptExpansion& kept = KeptFor(pass);
+    const bool ansi = AnsiCaller();
+    if (IsKept(kept, text, ansi)) {
+        GiveKept(kept, out);
         return out;
     }
     ExpansionState st(out);
@@ -273,5 +322,6 @@ Pieces ExpandMacros(const Str255& text, Pass pass) {
         } else if (IsWidthSuffix(text, pos)) WidthSuffix(text, st);
         else PlainCharacter(text, pass, st);
     }
+    if (!st.Acted) Keep(kept, text, ansi, st);
     return out;
 }

@@ -21,6 +21,11 @@ struct ExpansionState {
     std::uint8_t Piece = 0;  // 0, 1 or 2
     Str255 LastValue;
     bool AfterMacro = false;
+    // Whether the expansion read anything but its text and the caller's
+    // emulation, or acted (a macro matched, a Ctrl-A paused).
+    bool Acted = false;
+    // Whether it held @CLS@, which starts the page's line count again.
+    bool Cleared = false;
     Str255 Value;
     Pieces& out;  // the pieces being filled: the call's result
 };

@@ -229,4 +229,44 @@ TEST(Expand, PlainTextIsNeverLost) {
     ResetKitState();
 }
 
+// A text expanded again, one step after another in one session: each
+// result is what the text gives afresh with the state of that moment (the
+// record a macro reads, the caller's emulation, the pass, the page's line
+// count that @CLS@ starts again), whatever was expanded just before.
+TEST(Expand, RepeatedTextsExpandAsTheyWouldAfresh) {
+    MachineStartHeadless();
+    StartState();
+    struct Step {
+        const char* in;
+        Pass pass;
+        const char* userName;   // set before the step, unless null
+        const char* emulation;  // the same
+        std::string p1;
+        int lines;  // LinesShown is 5 before every step
+    } const steps[] = {
+        {"Hi @USERNAME@", Pass::Screen, nullptr, nullptr, "Hi ANN LEE", 5},
+        {"Hi @USERNAME@", Pass::Screen, "BO", nullptr, "Hi BO", 5},
+        {"@X1FHi", Pass::Screen, nullptr, nullptr, "\\e[1;37;44mHi", 5},
+        {"@X1FHi", Pass::Screen, nullptr, "ASC", "Hi", 5},
+        {"@X1FHi", Pass::Screen, nullptr, "ANS", "\\e[1;37;44mHi", 5},
+        {"@CLS@Menu", Pass::Screen, nullptr, nullptr, "\\e[2JMenu", 1},
+        {"@CLS@Menu", Pass::Screen, nullptr, nullptr, "\\e[2JMenu", 1},
+        {"@CLS@Menu", Pass::Screen, nullptr, "ASC", "\\x0CMenu", 1},
+        {"@HANGUP@ok", Pass::Capture, nullptr, nullptr, "@HANGUP@ok", 5},
+        {"@HANGUP@ok", Pass::Screen, nullptr, nullptr, "ok", 5},
+        {"@HANGUP@ok", Pass::Capture, nullptr, nullptr, "@HANGUP@ok", 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.in);
+        if (step.userName) DoorInfo.UserName.Set(step.userName);
+        if (step.emulation) DoorInfo.Emulation.Set(step.emulation);
+        Session->LinesShown = 5;
+        const Pieces got = ExpandMacros(Str255(step.in), step.pass);
+        EXPECT_EQ(Visible(got.p[0].str()), step.p1);
+        EXPECT_TRUE(got.p[1].empty() && got.p[2].empty());
+        EXPECT_EQ(Session->LinesShown, step.lines);
+    }
+    ResetKitState();
+}
+
 }  // namespace
