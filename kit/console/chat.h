@@ -61,15 +61,7 @@ inline void ForceChatLanguage() {
 // A typed character is shown as typed: the writer's colour prefix is the
 // sysop's display language and is expanded, the character never is, so a
 // caller cannot make the chat run macros or colour codes.
-// The character's text is kept for the run (PrintLiteral neither waits
-// nor comes back into a chat), so the frame of every key holds no text.
-inline void ShowChatChar(const Str255& prefix, unsigned char ch) {
-    Print(prefix);
-    static Str255 typed;
-    typed.Clear();
-    typed += static_cast<char>(ch);
-    PrintLiteral(typed);
-}
+inline void ShowChatChar(const Str255& prefix, unsigned char ch) { PrintThenLiteral(prefix, ch); }
 
 // Text a chat shows again (a moved word, a kept line): literally when the
 // caller typed any of it.

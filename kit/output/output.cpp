@@ -269,6 +269,31 @@ void PrintLiteral(const Str255& text) {
     if (!DoorInfo.LocalMode) PortSend(text);
 }
 
+// A colour text and the character go out as the kept colour text with the
+// character after it, in one piece: the same bytes everywhere as the two
+// prints (the character is never expanded either way), for one pass
+// through each destination.
+void PrintThenLiteral(const Str255& text, unsigned char ch) {
+    const char c = static_cast<char>(ch);
+    if (text.At(1) == '@') {
+        const ColourTextOutput* colour = ColourTextFor(text);
+        if (colour && colour->screen.size() + 1 < ExpansionPieceLimit &&
+            colour->capture.size() + 1 < ExpansionPieceLimit) {
+            PrintAfterKeptColourText(std::string_view(&c, 1));
+            return;
+        }
+    }
+    // An empty text has nothing to show or send (a capture file that is
+    // not open is reported by the character's own write).
+    if (!text.empty()) Print(text);
+    // Kept for the run (PrintLiteral neither waits nor comes back here), so
+    // that no text takes room in the frame of every key.
+    static Str255 typed;
+    typed.Clear();
+    typed += c;
+    PrintLiteral(typed);
+}
+
 void CursorLeft(int n) { Print(CursorSequence(n, 'D')); }
 void CursorRight(int n) { Print(CursorSequence(n, 'C')); }
 void CursorTo(int x, int y) {

@@ -39,3 +39,6 @@ Str255 CaptureFilter(const Str255& text);
 // Prints text exactly as given, with no display-language expansion, on all
 // three destinations: how text a caller typed is shown back as typed.
 void PrintLiteral(const Str255& text);
+// Print of text, then PrintLiteral of the one character ch (a chat's colour
+// prefix and the key typed after it), with the same output.
+void PrintThenLiteral(const Str255& text, unsigned char ch);

@@ -293,6 +293,55 @@ TEST_F(OutputPath, ColourTextsInTurnFollowTheirCodesAndTheEmulation) {
     }
 }
 
+// A chat's prefix and the key typed after it: the key is never expanded,
+// and the caller, the capture file and the local screen get what Print of
+// the prefix and PrintLiteral of the key give, whatever the prefix holds.
+TEST_F(OutputPath, PrefixThenLiteralKeyIsTheTwoPrints) {
+    struct Case {
+        const char* emulation;
+        const char* prefix;
+        char key;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"ANS", "@X0E", 'a', "\x1b[1;33;40ma"},
+        {"ANS", "@X0E", 'a', "\x1b[1;33;40ma"},
+        {"ANS", "@X0E", '@', "\x1b[1;33;40m@"},
+        {"ANS", "@X0E", ':', "\x1b[1;33;40m:"},
+        {"ANS", "@X0E", '\x01', "\x1b[1;33;40m\x01"},
+        {"TTY", "@X0E", 'b', "b"},
+        {"ANS", "@X1", 'F', "F"},
+        {"ANS", "@USERNAME@", 'x', std::string(DoorInfo.UserName.view()) + "x"},
+        {"ANS", "", 'c', "c"},
+        {"ANS", "@X0E@X1F", 'd', "\x1b[1;33;40m\x1b[1;37;44md"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.emulation) + " " + c.prefix + " " + c.key);
+        DoorInfo.Emulation.Set(c.emulation);
+        std::string sent[2], captured[2], row[2];
+        for (int way = 0; way < 2; ++way) {
+            Received();
+            CaptureOn();
+            CrtGotoXY(1, 1);
+            CrtClrEol();
+            if (way == 0) {
+                Print(Str255(c.prefix));
+                PrintLiteral(Str255(std::string(1, c.key)));
+            } else {
+                PrintThenLiteral(Str255(c.prefix), static_cast<unsigned char>(c.key));
+            }
+            sent[way] = Received();
+            captured[way] = Captured();
+            row[way] = LocalRow(3) + " at " + std::to_string(CrtWhereX());
+            std::remove(CaptureName().c_str());
+        }
+        EXPECT_EQ(sent[1], c.sent);
+        EXPECT_EQ(sent[1], sent[0]);
+        EXPECT_EQ(captured[1], captured[0]);
+        EXPECT_EQ(row[1], row[0]);
+    }
+}
+
 TEST_F(OutputPath, CaptureFileIsAppendedToWhenItExists) {
     tree.WriteFile(CaptureName(), "before\r\n");
     CaptureOn();
