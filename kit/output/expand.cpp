@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -262,8 +263,11 @@ bool IsClearScreenCode(const Str255& text, std::size_t pos) {
 // prints the replacement of a typed word each time it is typed). A text that
 // holds a macro or, on the screen, a Ctrl-A is expanded every time.
 struct KeptExpansion {
-    bool valid = false;
-    bool ansi = false;
+    // The emulation field as stored (its length and three characters): an
+    // emulation that reads the same but is stored otherwise only expands
+    // afresh. An empty text is never kept (it expands to itself), so the
+    // empty text of a new entry matches none.
+    std::uint32_t emulation = 0;
     bool cleared = false;
     Str255 text;
     Pieces out;
@@ -271,20 +275,29 @@ struct KeptExpansion {
 
 KeptExpansion keptExpansions[2];
 
-KeptExpansion& KeptFor(Pass pass) { return keptExpansions[pass == Pass::Screen ? 0 : 1]; }
+static_assert(static_cast<int>(Pass::Screen) == 0 && static_cast<int>(Pass::Capture) == 1);
+KeptExpansion& KeptFor(Pass pass) { return keptExpansions[static_cast<int>(pass)]; }
 
-bool IsKept(const KeptExpansion& kept, const Str255& text, bool ansi) {
-    return kept.valid && kept.ansi == ansi && kept.text == text.view();
+static_assert(sizeof DoorInfo.Emulation == sizeof(std::uint32_t));
+std::uint32_t EmulationField() {
+    std::uint32_t field;
+    std::memcpy(&field, &DoorInfo.Emulation, sizeof field);
+    return field;
 }
 
+// The length first: most texts that are not the kept one differ in it.
+bool IsKept(const KeptExpansion& kept, const Str255& text) {
+    return kept.text.len == text.len && kept.text == text.view() && kept.emulation == EmulationField();
+}
+
+// The texts are copied whole, in one call each: no test on their lengths.
 // Out of line, as the copy back below: their texts take no room in the
 // frame of every expansion.
-[[gnu::noinline]] void Keep(KeptExpansion& kept, const Str255& text, bool ansi, const ExpansionState& st) {
-    kept.text.Assign(text.view());
-    kept.ansi = ansi;
+[[gnu::noinline]] void Keep(KeptExpansion& kept, const Str255& text, const ExpansionState& st) {
+    std::memcpy(static_cast<void*>(&kept.text), &text, sizeof text);
+    std::memcpy(static_cast<void*>(&kept.out), &st.out, sizeof st.out);
+    kept.emulation = EmulationField();
     kept.cleared = st.Cleared;
-    for (int i = 0; i < 3; ++i) kept.out.p[i].Assign(st.out.p[i].view());
-    kept.valid = true;
 }
 
 [[gnu::noinline]] void GiveKept(const KeptExpansion& kept, Pieces& out) {
@@ -301,8 +314,7 @@ Pieces ExpandMacros(const Str255& text, Pass pass) {
         return out;
     }
     KeptExpansion& kept = KeptFor(pass);
-    const bool ansi = AnsiCaller();
-    if (IsKept(kept, text, ansi)) {
+    if (IsKept(kept, text)) {
         GiveKept(kept, out);
         return out;
     }
@@ -322,6 +334,6 @@ Pieces ExpandMacros(const Str255& text, Pass pass) {
         } else if (IsWidthSuffix(text, pos)) WidthSuffix(text, st);
         else PlainCharacter(text, pass, st);
     }
-    if (!st.Acted) Keep(kept, text, ansi, st);
+    if (!st.Acted) Keep(kept, text, st);
     return out;
 }
