@@ -337,18 +337,30 @@ int eraseWidth = -1;
 
 }  // namespace
 
+// The move, the blanks and the move again reach each destination in turn,
+// the local screen first: each destination gets them in their order, as
+// three prints would give them.
 void EraseLeft(std::uint8_t n) {
     if (eraseWidth != n) KeepEraseWidth(n);
     // The move expands to itself: Print would give it everywhere as it
     // is. The local screen carries it out without reading it.
     const auto moveBack = [] {
         if (!LocalAnsiCursorLeft(eraseWidth)) LocalAnsiText(eraseBack);
-        CaptureAndSend(eraseBack, eraseBack.view());
     };
     moveBack();
     // As PrintRaw: blanks hold none of the console's controls.
-    PrintRawThrough(eraseBlanks, CrtWritePrintable);
+    CrtWritePrintable(eraseBlanks.view());
     moveBack();
+    if (DoorInfo.CaptureOn) {
+        CaptureWrite(eraseBack.view());
+        CaptureWrite(eraseBlanks.view());
+        CaptureWrite(eraseBack.view());
+    }
+    if (!DoorInfo.LocalMode) {
+        PortSend(eraseBack);
+        PortSend(eraseBlanks);
+        PortSend(eraseBack);
+    }
 }
 
 void PausePrompt() {
