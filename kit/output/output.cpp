@@ -106,34 +106,52 @@ bool IsColourText(std::string_view v) {
     return true;
 }
 
-// The colour text printed last with its two expansions, for the emulation
-// it was expanded for; another text or another emulation expands again.
+// The colour text printed last with its expansions, for the emulation it
+// was expanded for; another text or another emulation expands again. The
+// capture file's copy is made when it is first needed (while capture is
+// on): it depends on nothing but the text and the emulation either.
 struct ColourTextOutput {
     Str255 text;
     CountedString<3> emulation;
     bool valid = false;
+    bool captureMade = false;
     Str255 screen;
     Str255 capture;
 };
 
 ColourTextOutput keptColourText;
 
-// Expands colour text for both passes and keeps the result; null when it
+// Expands colour text for the screen and keeps the result; null when it
 // expands (which its length rules out) into more than one piece. Out of
 // line: Print's own frame holds no pieces.
 [[gnu::noinline]] const ColourTextOutput* KeepColourText(const Str255& text) {
     ColourTextOutput& kept = keptColourText;
     const Pieces screen = ExpandMacros(text, Pass::Screen);
-    const Pieces capture = ExpandMacros(CaptureFilter(text), Pass::Capture);
-    if (!screen.p[1].empty() || !capture.p[1].empty()) return nullptr;
+    if (!screen.p[1].empty()) return nullptr;
     kept.valid = false;
     kept.text.Assign(text.view());
     kept.emulation = DoorInfo.Emulation;
     kept.screen.Assign(screen.p[0].view());
-    kept.capture.Assign(capture.p[0].view());
+    kept.captureMade = false;
     kept.valid = true;
     return &kept;
 }
+
+// The kept colour text's capture copy. Its codes are some of the screen's,
+// expanded alike, so it is one piece no longer than the screen's.
+[[gnu::noinline]] std::string_view KeptColourCapture() {
+    ColourTextOutput& kept = keptColourText;
+    if (!kept.captureMade) {
+        const Pieces capture = ExpandMacros(CaptureFilter(kept.text), Pass::Capture);
+        kept.capture.Assign(capture.p[0].view());
+        kept.captureMade = true;
+    }
+    return kept.capture.view();
+}
+
+// What the capture file takes of the kept colour text: nothing while
+// capture is off.
+std::string_view KeptColourCaptureIfOn() { return DoorInfo.CaptureOn ? KeptColourCapture() : std::string_view(); }
 
 // Colour text's output, kept from its last print or made now.
 const ColourTextOutput* ColourTextFor(const Str255& text) {
@@ -153,9 +171,15 @@ const ColourTextOutput* ColourTextFor(const Str255& text) {
         PrintOnePiece(screen, {});
         return;
     }
-    Str255 capture = kept.capture;
+    Str255 capture(KeptColourCapture());
     capture += rest;
     PrintOnePiece(screen, capture.view());
+}
+
+// Whether the kept colour text's expansions and rest fit one piece: the
+// capture copy is never longer than the screen's.
+bool FitsAfterKeptColourText(std::size_t rest) {
+    return keptColourText.screen.size() + rest < ExpansionPieceLimit;
 }
 
 // A text of the kept colour text and plain characters after it (a chat's
@@ -168,9 +192,7 @@ bool PrintAfterColourText(const Str255& text) {
     if (!kept.valid || !(kept.emulation == DoorInfo.Emulation) || v.size() > CaptureFilterSteps) return false;
     if (v.substr(0, kept.text.size()) != kept.text.view()) return false;
     const std::string_view rest = v.substr(kept.text.size());
-    if (!ExpandsToItself(rest) || kept.screen.size() + rest.size() >= ExpansionPieceLimit ||
-        kept.capture.size() + rest.size() >= ExpansionPieceLimit)
-        return false;
+    if (!ExpandsToItself(rest) || !FitsAfterKeptColourText(rest.size())) return false;
     PrintAfterKeptColourText(rest);
     return true;
 }
@@ -211,7 +233,7 @@ void Print(const Str255& text) {
     // the "@" of a colour code; no other text is looked at for them.
     if (text.At(1) == '@') {
         if (const ColourTextOutput* colour = ColourTextFor(text)) {
-            PrintOnePiece(colour->screen, colour->capture.view());
+            PrintOnePiece(colour->screen, KeptColourCaptureIfOn());
             return;
         }
         if (PrintAfterColourText(text)) return;
@@ -276,9 +298,7 @@ void PrintLiteral(const Str255& text) {
 void PrintThenLiteral(const Str255& text, unsigned char ch) {
     const char c = static_cast<char>(ch);
     if (text.At(1) == '@') {
-        const ColourTextOutput* colour = ColourTextFor(text);
-        if (colour && colour->screen.size() + 1 < ExpansionPieceLimit &&
-            colour->capture.size() + 1 < ExpansionPieceLimit) {
+        if (ColourTextFor(text) && FitsAfterKeptColourText(1)) {
             PrintAfterKeptColourText(std::string_view(&c, 1));
             return;
         }
