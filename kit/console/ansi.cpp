@@ -7,6 +7,7 @@
 #include "kit/console/ansi_internal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "kit/console/statusline.h"
@@ -78,11 +79,14 @@ std::size_t ParamAt = FirstParamPos - 1;
     FailSequence(final);
 }
 
+// What TakeParam gives for a parameter of three digits.
+constexpr int ThreeDigits = -2;
+
 // Takes the next parameter off Pending: NoParam when none is left, 0 for an
-// empty one, else the one- or two-digit value; three digits fail the
-// sequence (above). Inlined into the commands, which read their parameters
-// in a loop.
-[[gnu::always_inline]] inline int ReadParam(char final) {
+// empty one, else the one- or two-digit value; ThreeDigits for three digits,
+// which fail the sequence. Inlined into the commands, which read their
+// parameters in a loop.
+[[gnu::always_inline]] inline int TakeParam() {
     const std::string_view p = AnsiState.Pending.view();
     if (p.size() <= ParamAt) return NoParam;
     const char* params = p.data() + ParamAt;
@@ -99,15 +103,20 @@ std::size_t ParamAt = FirstParamPos - 1;
     int value = params[0] - '0';
     std::size_t digits = 1;
     if (left > 1 && params[1] != ';') {
-        if (left > 2 && params[2] != ';') {
-            FailThreeDigits(final);
-            return NoParam;
-        }
+        if (left > 2 && params[2] != ';') return ThreeDigits;
         value = value * 10 + (params[1] - '0');
         digits = 2;
     }
     ParamAt += digits < left && params[digits] == ';' ? digits + 1 : digits;
     return value;
+}
+
+// The same, a sequence that fails (above) being shown as text.
+[[gnu::always_inline]] inline int ReadParam(char final) {
+    const int value = TakeParam();
+    if (value != ThreeDigits) return value;
+    FailThreeDigits(final);
+    return NoParam;
 }
 
 int ReadCount(char final) {
@@ -173,33 +182,124 @@ void EraseLineCmd(char) {
     CrtClrEol();
 }
 
-void ResetColours() {
-    AnsiState.Foreground = DefaultForeground;
-    AnsiState.Background = Black;
-    AnsiState.Bold = false;
-    AnsiState.Blink = false;
-    AnsiState.Reverse = false;
+// What parameters of ESC [ ... m do to the colours and modes: each of them
+// kept (its keep mask all ones) or set to the value given, and whether
+// they count as a change of attributes. Effects of one parameter after
+// another make one effect of the same kind, so that a whole sequence
+// applies at once.
+struct AttrEffect {
+    std::int16_t keepForeground = -1, foreground = 0;
+    std::int16_t keepBackground = -1, background = 0;
+    bool keepBold = true, bold = false;
+    bool keepBlink = true, blink = false;
+    bool keepReverse = true, reverse = false;
+    bool changed = false;
+};
+
+constexpr AttrEffect Then(const AttrEffect& a, const AttrEffect& b) {
+    AttrEffect e;
+    e.keepForeground = static_cast<std::int16_t>(a.keepForeground & b.keepForeground);
+    e.foreground = static_cast<std::int16_t>((a.foreground & b.keepForeground) | b.foreground);
+    e.keepBackground = static_cast<std::int16_t>(a.keepBackground & b.keepBackground);
+    e.background = static_cast<std::int16_t>((a.background & b.keepBackground) | b.background);
+    e.keepBold = a.keepBold & b.keepBold;
+    e.bold = (a.bold & b.keepBold) | b.bold;
+    e.keepBlink = a.keepBlink & b.keepBlink;
+    e.blink = (a.blink & b.keepBlink) | b.blink;
+    e.keepReverse = a.keepReverse & b.keepReverse;
+    e.reverse = (a.reverse & b.keepReverse) | b.reverse;
+    e.changed = a.changed | b.changed;
+    return e;
 }
 
-// One parameter of ESC [ ... m.
-void ApplyAttribute(int value) {
-    switch (value) {
-    case 0: ResetColours(); return;
-    case 1: AnsiState.Bold = true; break;
-    case 5: AnsiState.Blink = true; break;
-    case 7: AnsiState.Reverse = true; break;
-    default:
-        if (value < 30 || value > 47) return;  // not an attribute of ours
-        if (value <= 37) AnsiState.Foreground = AnsiToPc[value - 30];
-        if (value >= 40) AnsiState.Background = AnsiToPc[value - 40];
-        break;  // 38 and 39 change no colour but still count as a change
+// Grey on black, no modes; no change of attributes is counted.
+constexpr AttrEffect ResetEffect = {0, DefaultForeground, 0, Black, false, false, false, false, false, false, false};
+
+// One parameter: 0 resets, 1, 5 and 7 set bold, blink and reverse, 30-37
+// and 40-47 set the foreground and the background; those and 38 and 39
+// (which change no colour) count as a change. Others do nothing.
+constexpr AttrEffect EffectOf(int value) {
+    AttrEffect e;
+    if (value == 0) return ResetEffect;
+    if (value == 1) {
+        e.keepBold = false;
+        e.bold = true;
+    } else if (value == 5) {
+        e.keepBlink = false;
+        e.blink = true;
+    } else if (value == 7) {
+        e.keepReverse = false;
+        e.reverse = true;
+    } else if (value < 30 || value > 47) {
+        return e;
+    } else if (value <= 37) {
+        e.keepForeground = 0;
+        e.foreground = AnsiToPc[value - 30];
+    } else if (value >= 40) {
+        e.keepBackground = 0;
+        e.background = AnsiToPc[value - 40];
     }
-    AnsiState.AttrChanged = true;
+    e.changed = true;
+    return e;
 }
 
+// The effect of every value a parameter can have (at most two digits).
+struct AttrEffects {
+    AttrEffect of[100];
+    constexpr AttrEffects() {
+        for (int v = 0; v < 100; ++v) of[v] = EffectOf(v);
+    }
+};
+constexpr AttrEffects ParamEffects;
+
+void Apply(const AttrEffect& e) {
+    AnsiState.Foreground = static_cast<std::int16_t>((AnsiState.Foreground & e.keepForeground) | e.foreground);
+    AnsiState.Background = static_cast<std::int16_t>((AnsiState.Background & e.keepBackground) | e.background);
+    AnsiState.Bold = (AnsiState.Bold & e.keepBold) | e.bold;
+    AnsiState.Blink = (AnsiState.Blink & e.keepBlink) | e.blink;
+    AnsiState.Reverse = (AnsiState.Reverse & e.keepReverse) | e.reverse;
+    AnsiState.AttrChanged = AnsiState.AttrChanged | e.changed;
+}
+
+// The last colour sequence carried out whole (ESC "[", its parameters and
+// "m") and its effect: it depends on nothing but the sequence, and the same
+// sequence again (a chat's speaker colour before every key) is applied
+// without being read.
+// Its last two characters are looked at first: another sequence there
+// mostly differs in them, and two characters take one comparison.
+std::uint16_t LastTwo(std::string_view text) {
+    std::uint16_t two;
+    std::memcpy(&two, text.data() + text.size() - sizeof two, sizeof two);
+    return two;
+}
+
+struct KnownColours {
+    Str255 sequence;
+    AttrEffect effect;
+    std::uint16_t lastTwo;
+    // Whether text begins with the sequence.
+    bool Begins(std::string_view text) const {
+        const std::size_t n = sequence.size();
+        return text.size() >= n && LastTwo(text.substr(0, n)) == lastTwo && text.starts_with(sequence.view());
+    }
+};
+KnownColours Known = {Str255("\x1b[m"), ResetEffect, LastTwo("\x1b[m")};
+
+// The parameters one after another; a parameter of three digits fails the
+// sequence after those before it have taken effect.
 void AttributesCmd(char final) {
-    if (AnsiState.Pending.size() == FirstParamPos - 1) ResetColours();  // ESC "[" alone
-    for (int value = ReadParam(final); value != NoParam; value = ReadParam(final)) ApplyAttribute(value);
+    AttrEffect e = AnsiState.Pending.size() == FirstParamPos - 1 ? ResetEffect : AttrEffect{};  // ESC "[" alone
+    int value;
+    while ((value = TakeParam()) >= 0) e = Then(e, ParamEffects.of[value]);
+    Apply(e);
+    if (value == ThreeDigits) {
+        FailThreeDigits(final);
+        return;
+    }
+    Known.sequence.Assign(AnsiState.Pending.view());
+    Known.sequence += final;
+    Known.effect = e;
+    Known.lastTwo = LastTwo(Known.sequence.view());
 }
 
 void SavePositionCmd(char) {
@@ -304,7 +404,7 @@ void PutPlainRun(std::string_view run) {
 
 void ResetAnsiState() {
     AnsiState.Pending = Str255();
-    ResetColours();
+    Apply(ResetEffect);
     AnsiState.AttrChanged = false;
     AnsiState.SavedRow = -1;
     AnsiState.SavedColumn = -1;
@@ -382,6 +482,11 @@ void Interpret(std::string_view v, bool copied) {
             continue;
         }
         if (c == Esc) {
+            if (Known.Begins(v.substr(i))) {
+                Apply(Known.effect);
+                i += Known.sequence.size();
+                continue;
+            }
             const std::size_t sequence = WholeSequence(v.substr(i));
             const unsigned char final = sequence > 0 ? static_cast<unsigned char>(v[i + sequence - 1]) : 0;
             if (sequence > 0 && (copied || final != 'J')) {
