@@ -30,7 +30,6 @@ constexpr std::string_view GroupSuffix = "ALL";
 // and with them what ends a run of bytes inside a line (LF, ESC): one scan
 // finds the next of either.
 constexpr ByteSet LineOrRunEnd = {Cr, CtrlZ, Lf, Esc};
-bool EndsLine(unsigned char b) { return b == Cr || b == CtrlZ; }
 
 bool AnyVariant(const Str255& base) {
     return FileExists(base + ".PCB") || FileExists(base + ".ANS") || FileExists(base + ".ASC");
@@ -59,9 +58,13 @@ Str255 ApplyGroupRule(const Str255& name, bool plain) {
     return AnyVariant(base) ? base : name;
 }
 
+// The bytes a listing tests for are sets: each test is one look-up, not a
+// comparison or two.
+constexpr ByteSet CtrlZOnly = {CtrlZ};
+
 bool AtFileEnd(DosFile& f) {
     unsigned char b = 0;
-    return !DosPeekByte(f, b) || b == CtrlZ;
+    return !DosPeekByte(f, b) || CtrlZOnly.Has(b);
 }
 
 // A lost carrier or a requested end stops a listing at its next line (or
@@ -106,40 +109,53 @@ void AddRun(Str255& chunk, std::string_view run) {
 // or the chunk is full, and the byte added unless it is a line feed. The
 // last chunk is printed at the end, empty or not. The buffer's bytes are
 // gone through a block at a time: a run up to the next CR, Ctrl-Z, line
-// feed or ESC is added at once (and an ESC with the run after it).
-// Whether the file goes on after the line (more than a Ctrl-Z in it).
+// feed or ESC is added at once (and an ESC with the run after it); the
+// first byte is the first run's own unless it is a CR or line feed.
+// Whether the file goes on after the line (more than a Ctrl-Z in it): the
+// byte that ended the line is that test's byte, still in the buffer.
+constexpr ByteSet LineEnd = {Cr, CtrlZ};
+constexpr ByteSet DroppedFirst = {Cr, Lf};
+constexpr ByteSet EscOnly = {Esc};
+
 bool ShowDisplayLine(DosFile& f) {
     Str255 chunk;
-    unsigned char first = 0;
-    if (DosReadByte(f, first) != DosOk) return !AtFileEnd(f);
-    if (first != Cr && first != Lf) chunk += static_cast<char>(first);
-    for (std::string_view ahead = DosBuffered(f); !ahead.empty(); ahead = DosBuffered(f)) {
-        // The run to add starts at from (an ESC that begins a chunk, or the
-        // byte after a line feed); the scan for its end at next.
-        std::size_t from = 0;
-        std::size_t next = 0;
-        bool ended = false;
-        for (;;) {
-            const std::size_t stop = LineOrRunEnd.FindFirst(ahead, next);
-            AddRun(chunk, std::string_view(ahead.data() + from, stop - from));
-            from = next = stop;
-            if (stop == ahead.size()) break;
-            const unsigned char b = static_cast<unsigned char>(ahead[stop]);
-            if (EndsLine(b)) {
-                ended = true;
-                break;
-            }
-            if (b == Esc || chunk.size() == ChunkMax) {
-                Print(chunk);
-                chunk.Clear();
-            }
-            next = stop + 1;
-            if (b != Esc) from = next;
+    std::string_view ahead = DosBuffered(f);
+    if (ahead.empty()) return !AtFileEnd(f);
+    // The run to add starts at from (an ESC that begins a chunk, or the
+    // byte after a line feed); the scan for its end at next. taken: the
+    // bytes of the block taken before its scan (the line's first byte); a
+    // block that held no more has not been gone through as a line without
+    // an end.
+    std::size_t next = 1;
+    std::size_t from = DroppedFirst.Has(static_cast<unsigned char>(ahead[0])) ? 1 : 0;
+    std::size_t taken = 1;
+    for (;;) {
+        const std::size_t stop = LineOrRunEnd.FindFirst(ahead, next);
+        AddRun(chunk, std::string_view(ahead.data() + from, stop - from));
+        if (stop == ahead.size()) {
+            DosSkip(f, stop);
+            // A line without an end in this buffer: the session may be over.
+            if (stop > taken) EndIfCarrierGone();
+            ahead = DosBuffered(f);
+            if (ahead.empty()) break;
+            from = next = taken = 0;
+            continue;
         }
-        DosSkip(f, from);
-        if (ended) break;
-        // A line without an end in this buffer: the session may be over.
-        EndIfCarrierGone();
+        const unsigned char b = static_cast<unsigned char>(ahead[stop]);
+        if (LineEnd.Has(b)) {
+            DosSkip(f, stop);
+            Print(chunk);
+            if (CtrlZOnly.Has(b)) return false;
+            PrintEmptyLine();
+            return true;
+        }
+        const bool esc = EscOnly.Has(b);
+        if (esc || chunk.size() == ChunkMax) {
+            Print(chunk);
+            chunk.Clear();
+        }
+        next = stop + 1;
+        from = esc ? stop : next;
     }
     Print(chunk);
     const bool more = !AtFileEnd(f);
@@ -153,6 +169,7 @@ bool ShowDisplayLine(DosFile& f) {
 // through a block at a time: the bytes up to the next CR, LF or Ctrl-Z are
 // added at once.
 constexpr ByteSet PlainLineStop = {Cr, Lf, CtrlZ};
+constexpr ByteSet LfOnly = {Lf};
 
 Str255 ReadPlainLine(DosFile& f) {
     Str255 line;
@@ -164,14 +181,14 @@ Str255 ReadPlainLine(DosFile& f) {
             continue;
         }
         const unsigned char b = static_cast<unsigned char>(ahead[stop]);
-        if (b == CtrlZ) {
+        if (CtrlZOnly.Has(b)) {
             DosSkip(f, stop);
             break;
         }
         DosSkip(f, stop + 1);
-        if (b == Lf) break;
+        if (LfOnly.Has(b)) break;
         unsigned char next = 0;
-        if (DosPeekByte(f, next) && next == Lf) {
+        if (DosPeekByte(f, next) && LfOnly.Has(next)) {
             DosSkip(f, 1);
             break;
         }
