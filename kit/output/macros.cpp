@@ -203,41 +203,47 @@ constexpr MacroEntry MacroTable[] = {
     {"MCI", false, Mci},
 };
 
-// For each first letter the first entry of the table whose name begins with
-// it, and for each entry the next one with the same first letter.
+// For each first and second letter (either case) the first entry of the
+// table whose name begins with them, and for each entry the next one with
+// the same two letters: a name is tried only when the text's first two
+// letters are its own.
 constexpr std::uint8_t NoEntry = 0xFF;
-struct FirstLetterIndex {
-    std::uint8_t first[256] = {};
+constexpr std::uint8_t NotALetter = 26;
+struct LetterPairIndex {
+    std::uint8_t letter[256] = {};  // 0 to 25 for A to Z and a to z, else NotALetter
+    std::uint8_t first[(NotALetter + 1) * (NotALetter + 1)] = {};  // by Pair
     std::uint8_t next[std::size(MacroTable)] = {};
-    constexpr FirstLetterIndex() {
+    constexpr LetterPairIndex() {
+        for (std::uint8_t& l : letter) l = NotALetter;
+        for (int c = 'A'; c <= 'Z'; ++c) letter[c] = letter[c - 'A' + 'a'] = static_cast<std::uint8_t>(c - 'A');
         for (std::uint8_t& f : first) f = NoEntry;
         for (std::size_t i = std::size(MacroTable); i-- > 0;) {
-            const auto letter = static_cast<unsigned char>(MacroTable[i].name[0]);
-            next[i] = first[letter];
-            first[letter] = static_cast<std::uint8_t>(i);
+            std::uint8_t& head = first[Pair(MacroTable[i].name[0], MacroTable[i].name[1])];
+            next[i] = head;
+            head = static_cast<std::uint8_t>(i);
         }
-        // A name is found whatever the case of its first letter.
-        for (unsigned char letter = 'a'; letter <= 'z'; ++letter) first[letter] = first[letter - 'a' + 'A'];
+    }
+    constexpr std::size_t Pair(char a, char b) const {
+        return letter[static_cast<unsigned char>(a)] * (NotALetter + 1u) + letter[static_cast<unsigned char>(b)];
     }
 };
-constexpr FirstLetterIndex NamesByFirstLetter;
+constexpr LetterPairIndex NamesByFirstLetters;
 static_assert(std::size(MacroTable) < NoEntry);
 
-// Every name has two letters or more.
-constexpr bool NamesOfTwoLettersOrMore() {
+// Every name begins with two of the letters A to Z.
+constexpr bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool NamesBeginWithTwoLetters() {
     for (const MacroEntry& entry : MacroTable)
-        if (entry.name.size() < 2) return false;
+        if (entry.name.size() < 2 || !IsCapital(entry.name[0]) || !IsCapital(entry.name[1])) return false;
     return true;
 }
-static_assert(NamesOfTwoLettersOrMore());
+static_assert(NamesBeginWithTwoLetters());
 
-// The second letter (the text's, folded once for every name tried) is
-// looked at first: most names with the text's first letter fail there, at
-// one test.
-bool NameAt(const Str255& text, std::size_t pos, char second, std::string_view name) {
-    if (second != name[1]) return false;
-    if (pos == 0 || pos - 1 + name.size() > text.size()) return false;
-    return EqualsUpperCase(text.view().substr(pos - 1, name.size()), name);
+// The name at pos (its first two letters found there already): the rest of
+// it follows them, folded to upper case. A text that ends first is shorter
+// than the name.
+bool RestOfNameAt(const Str255& text, std::size_t pos, std::string_view name) {
+    return EqualsUpperCase(text.view().substr(pos + 1, name.size() - 2), name.substr(2));
 }
 
 // Carries out the macro found at pos. Out of line: only a macro found has
@@ -252,15 +258,14 @@ bool NameAt(const Str255& text, std::size_t pos, char second, std::string_view n
 }  // namespace
 
 bool LookUpMacro(const Str255& text, std::uint16_t pos, Pass pass, ExpansionState& st) {
-    // Only the names with the text's first letter (either case) are tried,
-    // in the table's order.
-    std::uint8_t i = NamesByFirstLetter.first[static_cast<unsigned char>(text.At(pos))];
+    // Only the names with the text's first two letters (either case) are
+    // tried, in the table's order.
+    std::uint8_t i = NamesByFirstLetters.first[NamesByFirstLetters.Pair(text.At(pos), text.At(pos + 1))];
     if (i == NoEntry) return false;
-    const char second = UpperChar(text.At(pos + 1));
-    for (; i != NoEntry; i = NamesByFirstLetter.next[i]) {
+    for (; i != NoEntry; i = NamesByFirstLetters.next[i]) {
         const MacroEntry& entry = MacroTable[i];
         if (entry.screenOnly && pass != Pass::Screen) continue;
-        if (!NameAt(text, pos, second, entry.name)) continue;
+        if (!RestOfNameAt(text, pos, entry.name)) continue;
         Act(entry, text, pos, pass, st);
         return true;
     }
