@@ -308,11 +308,16 @@ bool IsKept(const KeptExpansion& kept, const Str255& text) {
 }  // namespace
 
 Pieces ExpandMacros(const Str255& text, Pass pass) {
-    Pieces out;
     if (ExpandsToItself(text.view())) {
+        Pieces out;
         out.p[0].Assign(text.view());
         return out;
     }
+    return ExpandCodes(text, pass);
+}
+
+Pieces ExpandCodes(const Str255& text, Pass pass) {
+    Pieces out;
     KeptExpansion& kept = KeptFor(pass);
     if (IsKept(kept, text)) {
         GiveKept(kept, out);

@@ -35,6 +35,10 @@ struct ExpansionState {
 // (@PAUSE@, @HANGUP@, @DELAY@, cursor moves) act now; a pause waits for a
 // key and so can end the run.
 Pieces ExpandMacros(const Str255& text, Pass pass);
+// The same, without first asking whether the text expands to itself (see
+// ExpandsToItself below): for the output path, which has asked already.
+// Any text gives the same pieces either way.
+Pieces ExpandCodes(const Str255& text, Pass pass);
 
 // An addition that would bring a piece to this many characters goes to the
 // next piece; the characters the scan acts on: "@", ":" and Ctrl-A.

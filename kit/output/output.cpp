@@ -126,7 +126,7 @@ ColourTextOutput keptColourText;
 // line: Print's own frame holds no pieces.
 [[gnu::noinline]] const ColourTextOutput* KeepColourText(const Str255& text) {
     ColourTextOutput& kept = keptColourText;
-    const Pieces screen = ExpandMacros(text, Pass::Screen);
+    const Pieces screen = ExpandCodes(text, Pass::Screen);
     if (!screen.p[1].empty()) return nullptr;
     kept.valid = false;
     kept.text.Assign(text.view());
@@ -200,7 +200,7 @@ bool PrintAfterColourText(const Str255& text) {
 // A text that takes the expansion (none that expands to itself): the
 // screen's pieces and the capture file's made for it.
 [[gnu::noinline]] void PrintExpanded(const Str255& text) {
-    const Pieces screen = ExpandMacros(text, Pass::Screen);
+    const Pieces screen = ExpandCodes(text, Pass::Screen);
     ShowLocal(screen);
     if (DoorInfo.CaptureOn) CapturePieces(text, CaptureWrite);
     if (!DoorInfo.LocalMode) SendPieces(screen);
@@ -209,7 +209,7 @@ bool PrintAfterColourText(const Str255& text) {
 // The same for a line: a copy longer than one piece takes one line per
 // piece in the capture file.
 [[gnu::noinline]] void ShowExpandedLine(const Str255& text) {
-    const Pieces screen = ExpandMacros(text, Pass::Screen);
+    const Pieces screen = ExpandCodes(text, Pass::Screen);
     ShowLocal(screen);
     LocalAnsiLineEnd();
     if (DoorInfo.CaptureOn) CapturePieces(text, CaptureWriteLine);
