@@ -213,14 +213,18 @@ struct LetterPairIndex {
     std::uint8_t letter[256] = {};  // 0 to 25 for A to Z and a to z, else NotALetter
     std::uint8_t first[(NotALetter + 1) * (NotALetter + 1)] = {};  // by Pair
     std::uint8_t next[std::size(MacroTable)] = {};
+    // Whether a name begins with the pair: the common miss is one look-up
+    // here, where a test of first would be a comparison.
+    bool named[(NotALetter + 1) * (NotALetter + 1)] = {};
     constexpr LetterPairIndex() {
         for (std::uint8_t& l : letter) l = NotALetter;
         for (int c = 'A'; c <= 'Z'; ++c) letter[c] = letter[c - 'A' + 'a'] = static_cast<std::uint8_t>(c - 'A');
         for (std::uint8_t& f : first) f = NoEntry;
         for (std::size_t i = std::size(MacroTable); i-- > 0;) {
-            std::uint8_t& head = first[Pair(MacroTable[i].name[0], MacroTable[i].name[1])];
-            next[i] = head;
-            head = static_cast<std::uint8_t>(i);
+            const std::size_t pair = Pair(MacroTable[i].name[0], MacroTable[i].name[1]);
+            next[i] = first[pair];
+            first[pair] = static_cast<std::uint8_t>(i);
+            named[pair] = true;
         }
     }
     constexpr std::size_t Pair(char a, char b) const {
@@ -260,14 +264,16 @@ bool RestOfNameAt(const Str255& text, std::size_t pos, std::string_view name) {
 bool LookUpMacro(const Str255& text, std::uint16_t pos, Pass pass, ExpansionState& st) {
     // Only the names with the text's first two letters (either case) are
     // tried, in the table's order.
-    std::uint8_t i = NamesByFirstLetters.first[NamesByFirstLetters.Pair(text.At(pos), text.At(pos + 1))];
-    if (i == NoEntry) return false;
-    for (; i != NoEntry; i = NamesByFirstLetters.next[i]) {
+    const std::size_t pair = NamesByFirstLetters.Pair(text.At(pos), text.At(pos + 1));
+    if (!NamesByFirstLetters.named[pair]) return false;
+    std::uint8_t i = NamesByFirstLetters.first[pair];
+    do {
         const MacroEntry& entry = MacroTable[i];
-        if (entry.screenOnly && pass != Pass::Screen) continue;
-        if (!RestOfNameAt(text, pos, entry.name)) continue;
-        Act(entry, text, pos, pass, st);
-        return true;
-    }
+        if ((!entry.screenOnly || pass == Pass::Screen) && RestOfNameAt(text, pos, entry.name)) {
+            Act(entry, text, pos, pass, st);
+            return true;
+        }
+        i = NamesByFirstLetters.next[i];
+    } while (i != NoEntry);
     return false;
 }
