@@ -215,24 +215,34 @@ Str255 ResolveDisplayName(const Str255& name, bool plain) {
 
 namespace {
 
-// A name without an extension and without the group rule whose two
-// variants (.PCB and the caller's emulation) the name lookup found missing
+// Two variants (.PCB and the caller's emulation) of a name without an
+// extension and without the group rule that the name lookup found missing
 // the last time, and still finds so with one look at their folder: the
 // banners a door looks for at every turn are mostly missing.
 bool VariantsKnownMissing(const Str255& name) {
-    if (HasExtension(name) || HasGroupSuffix(name.view())) return false;
     const Str255 pcb = name + ".PCB";
     Str255 other = name + ".";
     other += DoorInfo.Emulation;
     return DosNamesKnownMissing({pcb.view(), other.view()});
 }
 
+// Opens the file a listing of name shows. A name with an extension and
+// without the group rule is that file itself (what ResolveDisplayName gives
+// back for it), opened without a copy of it; one without either is not
+// looked for when its variants are known to be missing.
+bool OpenListed(DosFile& f, const Str255& name, bool plain) {
+    if (!HasGroupSuffix(name.view())) {
+        if (HasExtension(name)) return DosOpenRead(f, name.view()) == DosOk;
+        if (VariantsKnownMissing(name)) return false;
+    }
+    return DosOpenRead(f, ResolveDisplayName(name, plain).view()) == DosOk;
+}
+
 }  // namespace
 
 bool ShowDisplayFile(const Str255& name) {
     DosFile f;
-    const bool opened =
-        !VariantsKnownMissing(name) && DosOpenRead(f, ResolveDisplayName(name, false).view()) == DosOk;
+    const bool opened = OpenListed(f, name, false);
     if (opened) {
         // The end of the file is looked for once a line: after it, where
         // its line end is decided.
@@ -250,8 +260,7 @@ bool ShowDisplayFile(const Str255& name) {
 
 bool ShowPlainFile(const Str255& name) {
     DosFile f;
-    const bool opened =
-        !VariantsKnownMissing(name) && DosOpenRead(f, ResolveDisplayName(name, true).view()) == DosOk;
+    const bool opened = OpenListed(f, name, true);
     if (opened) {
         while (ListingGoesOn(!AtFileEnd(f))) {
             PrintRawLn(ReadPlainLine(f));
