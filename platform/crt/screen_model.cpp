@@ -199,8 +199,14 @@ void ScreenModel::WriteText(const unsigned char* text, std::size_t n) {
     }
 }
 
-// The part within the cursor's row is stored at once, row after row.
+// The part within the cursor's row is stored at once, row after row; one
+// character (a typed key's echo) takes the steps of one.
 void ScreenModel::WritePrintable(const unsigned char* text, std::size_t n) {
+    if (n == 1) {
+        transcript_.WritePrintableChar(text[0]);
+        PutCell(text[0]);
+        return;
+    }
     while (n > 0) {
         const std::size_t room = curX_ <= winRight_ ? std::size_t(winRight_ - curX_ + 1) : 1;
         const std::size_t k = std::min(n, room);

@@ -51,8 +51,12 @@ void Transcript::Write(unsigned char ch) {
     }
     default: break;
     }
-    // One character as one step: its copy takes no address (and so no
-    // frame of the sanitizer build's own).
+    WritePrintableChar(ch);
+}
+
+// One character as one step: its copy takes no address (and so no frame of
+// the sanitizer build's own).
+void Transcript::WritePrintableChar(unsigned char ch) {
     Line& line = LineAtColumn();
     line.ch[column_] = static_cast<char>(ch);
     Advance(line, 1);

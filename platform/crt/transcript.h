@@ -22,6 +22,8 @@ public:
     void CarriageReturn() { column_ = 0; }
     // Characters that are none of the console's controls (BEL, BS, LF, CR).
     void WritePrintableRun(const unsigned char* text, std::size_t n);
+    // The same for one character.
+    void WritePrintableChar(unsigned char ch);
     void Clear();
     // The lines in CP437, trailing spaces removed; the unfinished last line
     // is included when it holds anything.
