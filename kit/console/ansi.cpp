@@ -183,17 +183,17 @@ void EraseLineCmd(char) {
 }
 
 // What parameters of ESC [ ... m do to the colours and modes: each of them
-// kept (its keep mask all ones) or set to the value given, and whether
-// they count as a change of attributes. Effects of one parameter after
-// another make one effect of the same kind, so that a whole sequence
-// applies at once.
+// kept (its keep mask all ones) or set to the value given. The modes and
+// whether the attributes count as changed are bits of one byte. Effects of
+// one parameter after another make one effect of the same kind, so that a
+// whole sequence applies at once.
+constexpr std::uint8_t BoldBit = 1, BlinkBit = 2, ReverseBit = 4, ChangedBit = 8;
+constexpr std::uint8_t AllModes = BoldBit | BlinkBit | ReverseBit;
+
 struct AttrEffect {
     std::int16_t keepForeground = -1, foreground = 0;
     std::int16_t keepBackground = -1, background = 0;
-    bool keepBold = true, bold = false;
-    bool keepBlink = true, blink = false;
-    bool keepReverse = true, reverse = false;
-    bool changed = false;
+    std::uint8_t keepModes = 0xFF, modes = 0;
 };
 
 constexpr AttrEffect Then(const AttrEffect& a, const AttrEffect& b) {
@@ -202,44 +202,39 @@ constexpr AttrEffect Then(const AttrEffect& a, const AttrEffect& b) {
     e.foreground = static_cast<std::int16_t>((a.foreground & b.keepForeground) | b.foreground);
     e.keepBackground = static_cast<std::int16_t>(a.keepBackground & b.keepBackground);
     e.background = static_cast<std::int16_t>((a.background & b.keepBackground) | b.background);
-    e.keepBold = a.keepBold & b.keepBold;
-    e.bold = (a.bold & b.keepBold) | b.bold;
-    e.keepBlink = a.keepBlink & b.keepBlink;
-    e.blink = (a.blink & b.keepBlink) | b.blink;
-    e.keepReverse = a.keepReverse & b.keepReverse;
-    e.reverse = (a.reverse & b.keepReverse) | b.reverse;
-    e.changed = a.changed | b.changed;
+    e.keepModes = static_cast<std::uint8_t>(a.keepModes & b.keepModes);
+    e.modes = static_cast<std::uint8_t>((a.modes & b.keepModes) | b.modes);
     return e;
 }
 
 // Grey on black, no modes; no change of attributes is counted.
-constexpr AttrEffect ResetEffect = {0, DefaultForeground, 0, Black, false, false, false, false, false, false, false};
+constexpr AttrEffect ResetEffect = {0, DefaultForeground, 0, Black, static_cast<std::uint8_t>(~AllModes), 0};
+
+// Sets the mode bits given (and counts a change).
+constexpr AttrEffect SetModes(std::uint8_t bits) {
+    AttrEffect e;
+    e.keepModes = static_cast<std::uint8_t>(~(bits | ChangedBit));
+    e.modes = static_cast<std::uint8_t>(bits | ChangedBit);
+    return e;
+}
 
 // One parameter: 0 resets, 1, 5 and 7 set bold, blink and reverse, 30-37
 // and 40-47 set the foreground and the background; those and 38 and 39
 // (which change no colour) count as a change. Others do nothing.
 constexpr AttrEffect EffectOf(int value) {
-    AttrEffect e;
     if (value == 0) return ResetEffect;
-    if (value == 1) {
-        e.keepBold = false;
-        e.bold = true;
-    } else if (value == 5) {
-        e.keepBlink = false;
-        e.blink = true;
-    } else if (value == 7) {
-        e.keepReverse = false;
-        e.reverse = true;
-    } else if (value < 30 || value > 47) {
-        return e;
-    } else if (value <= 37) {
+    if (value == 1) return SetModes(BoldBit);
+    if (value == 5) return SetModes(BlinkBit);
+    if (value == 7) return SetModes(ReverseBit);
+    if (value < 30 || value > 47) return AttrEffect{};
+    AttrEffect e = SetModes(0);
+    if (value <= 37) {
         e.keepForeground = 0;
         e.foreground = AnsiToPc[value - 30];
     } else if (value >= 40) {
         e.keepBackground = 0;
         e.background = AnsiToPc[value - 40];
     }
-    e.changed = true;
     return e;
 }
 
@@ -253,12 +248,15 @@ struct AttrEffects {
 constexpr AttrEffects ParamEffects;
 
 void Apply(const AttrEffect& e) {
+    static_assert(BoldBit == 1 << 0 && BlinkBit == 1 << 1 && ReverseBit == 1 << 2 && ChangedBit == 1 << 3);
     AnsiState.Foreground = static_cast<std::int16_t>((AnsiState.Foreground & e.keepForeground) | e.foreground);
     AnsiState.Background = static_cast<std::int16_t>((AnsiState.Background & e.keepBackground) | e.background);
-    AnsiState.Bold = (AnsiState.Bold & e.keepBold) | e.bold;
-    AnsiState.Blink = (AnsiState.Blink & e.keepBlink) | e.blink;
-    AnsiState.Reverse = (AnsiState.Reverse & e.keepReverse) | e.reverse;
-    AnsiState.AttrChanged = AnsiState.AttrChanged | e.changed;
+    const unsigned now = AnsiState.Bold | AnsiState.Blink << 1 | AnsiState.Reverse << 2 | AnsiState.AttrChanged << 3;
+    const unsigned modes = (now & e.keepModes) | e.modes;
+    AnsiState.Bold = modes & 1;
+    AnsiState.Blink = modes >> 1 & 1;
+    AnsiState.Reverse = modes >> 2 & 1;
+    AnsiState.AttrChanged = modes >> 3 & 1;
 }
 
 // The last colour sequence carried out whole (ESC "[", its parameters and
