@@ -264,12 +264,17 @@ bool RestOfNameAt(const Str255& text, std::size_t pos, std::string_view name) {
 bool LookUpMacro(const Str255& text, std::uint16_t pos, Pass pass, ExpansionState& st) {
     // Only the names with the text's first two letters (either case) are
     // tried, in the table's order.
-    const std::size_t pair = NamesByFirstLetters.Pair(text.At(pos), text.At(pos + 1));
+    // Both letters lie within the text (pos, just after an "@", is 2 or
+    // more), or no name begins there: one test for the two.
+    if (pos + 1 > text.size()) return false;
+    const std::size_t pair = NamesByFirstLetters.Pair(text.data()[pos - 1], text.data()[pos]);
     if (!NamesByFirstLetters.named[pair]) return false;
     std::uint8_t i = NamesByFirstLetters.first[pair];
     do {
         const MacroEntry& entry = MacroTable[i];
-        if ((!entry.screenOnly || pass == Pass::Screen) && RestOfNameAt(text, pos, entry.name)) {
+        // The pass is looked at only for the names it rules out.
+        const bool tried = !entry.screenOnly || pass == Pass::Screen;
+        if (tried && RestOfNameAt(text, pos, entry.name)) {
             Act(entry, text, pos, pass, st);
             return true;
         }
