@@ -141,6 +141,8 @@ TEST(ScreenModelTest, TextWrittenWholeEqualsTextWrittenByteByByte) {
         {"controls between runs", 1, 1, 80, 25, 1, 1, "ab\bc\a\r\nd\nef\x01\x1b\x0c\x09g"},
         {"the transcript wraps at 80 in a window of 40", 41, 1, 80, 25, 1, 1, std::string(130, 't') + "\rx"},
         {"a one-column window", 10, 10, 10, 12, 1, 1, "abcdef"},
+        {"one character in the last column of the last row scrolls", 1, 3, 80, 25, 80, 23, "a\rb\bc"},
+        {"one character at a time in a one-column window", 10, 10, 10, 12, 1, 1, "a\ab\ac\ad"},
     };
     for (const WindowedText& c : cases) {
         SCOPED_TRACE(c.name);
