@@ -46,8 +46,11 @@ bool HasExtension(const Str255& name) {
 
 // A name ending in "ALL" may have a variant for the caller's access group.
 // Display files prefer the group's variant, plain files the general one.
+// The last letter is looked up first: most names end otherwise.
+constexpr ByteSet GroupSuffixEnd = {'L', 'l'};
 bool HasGroupSuffix(std::string_view v) {
-    return v.size() >= GroupSuffix.size() && EqualsUpperCase(v.substr(v.size() - GroupSuffix.size()), GroupSuffix);
+    return v.size() >= GroupSuffix.size() && GroupSuffixEnd.Has(static_cast<unsigned char>(v.back())) &&
+           EqualsUpperCase(v.substr(v.size() - GroupSuffix.size()), GroupSuffix);
 }
 
 Str255 ApplyGroupRule(const Str255& name, bool plain) {
@@ -70,10 +73,12 @@ bool AtFileEnd(DosFile& f) {
 // A lost carrier or a requested end stops a listing at its next line (or
 // after a buffer of a line without an end) and ends the session as
 // the next wait would: a huge file never outlasts a hang-up or SIGTERM.
-// moreInFile: the file holds more than a Ctrl-Z.
+// moreInFile: the file holds more than a Ctrl-Z. The flag byte is looked up
+// as the listing's bytes are, once a line.
+constexpr ByteSet FlagClear = {0};
 bool ListingGoesOn(bool moreInFile) {
     EndIfCarrierGone();
-    return moreInFile && !Session->DisplayFilesOff;
+    return moreInFile && FlagClear.Has(Session->DisplayFilesOff);
 }
 
 // The caller's "N" at a more prompt stops the listing after this line.
