@@ -135,7 +135,10 @@ bool ShowDisplayLine(DosFile& f) {
     std::size_t from = DroppedFirst.Has(static_cast<unsigned char>(ahead[0])) ? 1 : 0;
     std::size_t taken = 1;
     for (;;) {
-        const std::size_t stop = LineOrRunEnd.FindFirst(ahead, next);
+        // The scan takes the bytes from next on as a text of their own (next
+        // never lies beyond the block): it starts at their beginning.
+        const std::size_t stop =
+            next + LineOrRunEnd.FindFirst(std::string_view(ahead.data() + next, ahead.size() - next));
         AddRun(chunk, std::string_view(ahead.data() + from, stop - from));
         if (stop == ahead.size()) {
             DosSkip(f, stop);

@@ -210,7 +210,7 @@ constexpr MacroEntry MacroTable[] = {
 constexpr std::uint8_t NoEntry = 0xFF;
 constexpr std::uint8_t NotALetter = 26;
 struct LetterPairIndex {
-    std::uint8_t letter[256] = {};  // 0 to 25 for A to Z and a to z, else NotALetter
+    std::uint8_t letter[256] = {};                                 // 0 to 25 for A to Z and a to z, else NotALetter
     std::uint8_t first[(NotALetter + 1) * (NotALetter + 1)] = {};  // by Pair
     std::uint8_t next[std::size(MacroTable)] = {};
     // Whether a name begins with the pair: the common miss is one look-up
