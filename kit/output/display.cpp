@@ -118,14 +118,15 @@ void AddRun(Str255& chunk, std::string_view run) {
 // first byte is the first run's own unless it is a CR or line feed.
 // Whether the file goes on after the line (more than a Ctrl-Z in it): the
 // byte that ended the line is that test's byte, still in the buffer.
+// ahead: the file's bytes read ahead, never empty when a line starts (the
+// file goes on); they are gone through in place and are the next line's
+// when this one has ended.
 constexpr ByteSet LineEnd = {Cr, CtrlZ};
 constexpr ByteSet DroppedFirst = {Cr, Lf};
 constexpr ByteSet EscOnly = {Esc};
 
-bool ShowDisplayLine(DosFile& f) {
+bool ShowDisplayLine(DosFile& f, std::string_view& ahead) {
     Str255 chunk;
-    std::string_view ahead = DosBuffered(f);
-    if (ahead.empty()) return !AtFileEnd(f);
     // The run to add starts at from (an ESC that begins a chunk, or the
     // byte after a line feed); the scan for its end at next. taken: the
     // bytes of the block taken before its scan (the line's first byte); a
@@ -152,6 +153,7 @@ bool ShowDisplayLine(DosFile& f) {
         const unsigned char b = static_cast<unsigned char>(ahead[stop]);
         if (LineEnd.Has(b)) {
             DosSkip(f, stop);
+            ahead.remove_prefix(stop);
             Print(chunk);
             if (CtrlZOnly.Has(b)) return false;
             PrintEmptyLine();
@@ -167,7 +169,10 @@ bool ShowDisplayLine(DosFile& f) {
     }
     Print(chunk);
     const bool more = !AtFileEnd(f);
-    if (more) PrintEmptyLine();
+    if (more) {
+        PrintEmptyLine();
+        ahead = DosBuffered(f);
+    }
     return more;
 }
 
@@ -255,8 +260,9 @@ bool ShowDisplayFile(const Str255& name) {
         // The end of the file is looked for once a line: after it, where
         // its line end is decided.
         bool more = !AtFileEnd(f);
+        std::string_view ahead = more ? DosBuffered(f) : std::string_view();
         while (ListingGoesOn(more)) {
-            more = ShowDisplayLine(f);
+            more = ShowDisplayLine(f, ahead);
             if (StopRequested()) break;
         }
         DosClose(f);
