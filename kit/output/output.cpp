@@ -297,11 +297,9 @@ void PrintLiteral(const Str255& text) {
 // through each destination.
 void PrintThenLiteral(const Str255& text, unsigned char ch) {
     const char c = static_cast<char>(ch);
-    if (text.At(1) == '@') {
-        if (ColourTextFor(text) && FitsAfterKeptColourText(1)) {
-            PrintAfterKeptColourText(std::string_view(&c, 1));
-            return;
-        }
+    if (text.At(1) == '@' && ColourTextFor(text) && FitsAfterKeptColourText(1)) {
+        PrintAfterKeptColourText(std::string_view(&c, 1));
+        return;
     }
     // An empty text has nothing to show or send (a capture file that is
     // not open is reported by the character's own write).
